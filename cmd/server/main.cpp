@@ -1,0 +1,13 @@
+// pos-server: reads infra/<ENV_MODE>.yaml and serves the API until SIGINT/SIGTERM.
+#include "config/config.hpp"
+#include "internal/app/app.hpp"
+#include "internal/logger/logger.hpp"
+
+int main() {
+  const auto& cfg = pos::config::LoadConfig();
+  if (!cfg) {
+    pos::logger::Stderrf(cfg.error().message);
+    return 2;
+  }
+  return pos::app::Run(*cfg);
+}

@@ -1,0 +1,2 @@
+-- The whole schema. The service creates no tables; this file is applied once to
+-- a fresh database. Timestamp columns without time zone hold UTC.

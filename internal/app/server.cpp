@@ -1,0 +1,282 @@
+#include "internal/app/server.hpp"
+
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+
+#include <algorithm>
+#include <list>
+#include <optional>
+
+namespace pos::app {
+
+namespace net = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = net::ip::tcp;
+using boost::system::error_code;
+
+namespace {
+
+// One connection as the shutdown sees it: idle ones are closed, busy ones finish.
+struct SessionState {
+  beast::tcp_stream* stream = nullptr;
+  bool busy = false;
+};
+
+std::string ListenError(const std::string& port, const error_code& ec, std::string_view op) {
+  std::string m = ec.message();
+  if (!m.empty()) m[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(m[0])));
+  return "listen tcp :" + port + ": " + std::string(op) + ": " + m;
+}
+
+}  // namespace
+
+struct Server::Shared {
+  std::shared_ptr<const router::Engine> engine;
+  ServerOptions options;
+  std::unique_ptr<net::thread_pool> pool;
+  std::atomic<bool> stopping{false};
+  std::atomic<int>* active = nullptr;
+  std::mutex mu;
+  std::condition_variable cv;
+  int sessions = 0;  // guarded by mu
+
+  void SessionEnded() {
+    std::lock_guard lock(mu);
+    --sessions;
+    cv.notify_all();
+  }
+};
+
+struct Server::Worker {
+  net::io_context ioc{1};
+  std::optional<tcp::acceptor> acceptor;
+  std::list<SessionState*> sessions;  // touched only on this worker's thread
+  std::optional<net::executor_work_guard<net::io_context::executor_type>> guard;
+};
+
+namespace {
+
+// Runs f on the worker pool and resumes the coroutine on its own I/O thread.
+template <class F>
+net::awaitable<void> RunBlocking(net::thread_pool& pool, F& f) {
+  co_await net::async_initiate<decltype(net::use_awaitable), void()>(
+      [&pool, &f](auto handler) {
+        net::post(pool, [&f, h = std::move(handler)]() mutable {
+          f();
+          auto ex = net::get_associated_executor(h);
+          net::post(ex, std::move(h));
+        });
+      },
+      net::use_awaitable);
+}
+
+void WriteFault(router::Response& res) {
+  res.result(http::status::internal_server_error);
+  res.set(http::field::content_type, "application/json");
+  res.body() = R"({"success":false,"data":null,"errors":[{"code":"900","entity":"","cause":""}]})";
+}
+
+net::awaitable<void> Session(tcp::socket socket, Server::Worker& w, std::shared_ptr<Server::Shared> sh) {
+  beast::tcp_stream stream(std::move(socket));
+  beast::flat_buffer buffer;
+  SessionState state{&stream, false};
+  auto self = w.sessions.insert(w.sessions.end(), &state);
+  {
+    std::lock_guard lock(sh->mu);
+    ++sh->sessions;
+  }
+  const auto& opt = sh->options;
+  error_code ec;
+  for (;;) {
+    if (sh->stopping.load()) break;
+    // Waiting for the next request on a kept-alive connection.
+    if (buffer.size() == 0) {
+      stream.expires_after(opt.idle_timeout);
+      std::size_t n = co_await stream.async_read_some(buffer.prepare(4096), net::redirect_error(net::use_awaitable, ec));
+      if (ec) break;
+      buffer.commit(n);
+    }
+    state.busy = true;
+    sh->active->fetch_add(1);
+    struct ActiveGuard {
+      Server::Shared* sh;
+      SessionState* st;
+      ~ActiveGuard() {
+        st->busy = false;
+        if (sh->active->fetch_sub(1) == 1) {
+          std::lock_guard lock(sh->mu);
+          sh->cv.notify_all();
+        }
+      }
+    } active_guard{sh.get(), &state};
+
+    stream.expires_after(opt.read_timeout);
+    http::request_parser<http::string_body> parser;
+    parser.body_limit(opt.body_limit);
+    co_await http::async_read_header(stream, buffer, parser, net::redirect_error(net::use_awaitable, ec));
+    if (ec) break;
+    if (beast::iequals(parser.get()[http::field::expect], "100-continue")) {
+      static constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+      co_await net::async_write(stream, net::buffer(kContinue.data(), kContinue.size()),
+                                net::redirect_error(net::use_awaitable, ec));
+      if (ec) break;
+    }
+    co_await http::async_read(stream, buffer, parser, net::redirect_error(net::use_awaitable, ec));
+    if (ec == http::error::body_limit) {
+      router::Response res{http::status::payload_too_large, parser.get().version()};
+      res.set(http::field::content_type, "application/json");
+      res.body() = R"({"success":false,"data":null,"errors":[{"code":"303","entity":"request","cause":"request body too large"}]})";
+      res.keep_alive(false);
+      res.prepare_payload();
+      stream.expires_after(opt.write_timeout);
+      co_await http::async_write(stream, res, net::redirect_error(net::use_awaitable, ec));
+      break;
+    }
+    if (ec) break;
+
+    router::Request req = parser.release();
+    router::Response res{http::status::ok, req.version()};
+    std::optional<router::Plan> plan;
+    try {
+      plan = sh->engine->Prepare(req);
+    } catch (...) {
+      WriteFault(res);
+    }
+    auto run = [&] {
+      try {
+        sh->engine->Execute(*plan, req, res);
+      } catch (...) {
+        WriteFault(res);
+      }
+    };
+    if (plan && plan->execution == router::Execution::Inline) {
+      run();
+    } else if (plan) {
+      co_await RunBlocking(*sh->pool, run);
+    }
+    const bool keep = req.keep_alive() && !sh->stopping.load();
+    res.keep_alive(keep);
+    res.prepare_payload();
+    stream.expires_after(opt.write_timeout);
+    co_await http::async_write(stream, res, net::redirect_error(net::use_awaitable, ec));
+    if (ec || !keep) break;
+  }
+  stream.socket().shutdown(tcp::socket::shutdown_send, ec);
+  stream.socket().close(ec);
+  w.sessions.erase(self);
+  sh->SessionEnded();
+}
+
+net::awaitable<void> AcceptLoop(Server::Worker& w, std::shared_ptr<Server::Shared> sh) {
+  for (;;) {
+    error_code ec;
+    tcp::socket socket = co_await w.acceptor->async_accept(net::redirect_error(net::use_awaitable, ec));
+    if (ec) {
+      if (ec == net::error::operation_aborted || !w.acceptor->is_open()) co_return;
+      continue;  // e.g. too many open files: keep serving the others
+    }
+    socket.set_option(tcp::no_delay(true), ec);
+    net::co_spawn(w.ioc, Session(std::move(socket), w, sh), net::detached);
+  }
+}
+
+}  // namespace
+
+Server::Server(ServerOptions options, std::shared_ptr<const router::Engine> engine) : options_(std::move(options)) {
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  if (options_.io_threads == 0) options_.io_threads = cores;
+  if (options_.workers == 0) options_.workers = std::max(16u, 4 * cores);
+  shared_ = std::make_shared<Shared>();
+  shared_->engine = std::move(engine);
+  shared_->options = options_;
+  shared_->active = &active_;
+}
+
+Server::~Server() { StopThreads(); }
+
+Status Server::Listen() {
+  using reuse_port = net::detail::socket_option::boolean<SOL_SOCKET, SO_REUSEPORT>;
+  unsigned long port_number = 0;
+  try {
+    port_number = std::stoul(options_.port.empty() ? "80" : options_.port);
+  } catch (...) {
+    return Fail("listen tcp: address " + options_.port + ": invalid port");
+  }
+  if (port_number > 65535) return Fail("listen tcp: address " + options_.port + ": invalid port");
+  auto port = static_cast<unsigned short>(port_number);
+  for (unsigned i = 0; i < options_.io_threads; ++i) {
+    auto w = std::make_unique<Worker>();
+    error_code ec;
+    tcp::acceptor acc(w->ioc);
+    // Dual-stack on all interfaces; plain IPv4 where IPv6 is unavailable.
+    tcp::endpoint ep(net::ip::address_v6::any(), port);
+    acc.open(ep.protocol(), ec);
+    if (!ec) acc.set_option(net::ip::v6_only(false), ec);
+    if (ec) {
+      ec.clear();
+      if (acc.is_open()) acc.close(ec);
+      ep = tcp::endpoint(net::ip::address_v4::any(), port);
+      acc.open(ep.protocol(), ec);
+    }
+    if (ec) return Fail(ListenError(options_.port, ec, "socket"));
+    acc.set_option(net::socket_base::reuse_address(true), ec);
+    acc.set_option(reuse_port(true), ec);
+    acc.bind(ep, ec);
+    if (ec) return Fail(ListenError(options_.port, ec, "bind"));
+    acc.listen(net::socket_base::max_listen_connections, ec);
+    if (ec) return Fail(ListenError(options_.port, ec, "listen"));
+    if (port == 0) port = acc.local_endpoint().port();  // the others join the same port
+    w->acceptor.emplace(std::move(acc));
+    workers_.push_back(std::move(w));
+  }
+  bound_port_ = port;
+  return Ok();
+}
+
+void Server::Serve() {
+  shared_->pool = std::make_unique<net::thread_pool>(options_.workers);
+  for (auto& w : workers_) {
+    w->guard.emplace(w->ioc.get_executor());
+    net::co_spawn(w->ioc, AcceptLoop(*w, shared_), net::detached);
+    threads_.emplace_back([&ioc = w->ioc] { ioc.run(); });
+  }
+  serving_ = true;
+}
+
+Status Server::Shutdown(std::chrono::steady_clock::duration deadline) {
+  const auto until = std::chrono::steady_clock::now() + deadline;
+  shared_->stopping.store(true);
+  for (auto& w : workers_) {
+    net::post(w->ioc, [wp = w.get()] {
+      error_code ec;
+      if (wp->acceptor) wp->acceptor->close(ec);
+      for (SessionState* s : wp->sessions) {
+        if (!s->busy) s->stream->socket().close(ec);
+      }
+    });
+  }
+  std::unique_lock lock(shared_->mu);
+  const bool done = shared_->cv.wait_until(lock, until, [&] { return shared_->sessions == 0; });
+  lock.unlock();
+  if (!done) return Fail("context deadline exceeded", ErrorKind::Timeout);
+  StopThreads();
+  return Ok();
+}
+
+void Server::StopThreads() {
+  if (!serving_) return;
+  serving_ = false;
+  for (auto& w : workers_) {
+    w->guard.reset();
+    w->ioc.stop();
+  }
+  for (auto& t : threads_) {
+    if (t.joinable()) t.join();
+  }
+  threads_.clear();
+  if (shared_->pool) shared_->pool->join();
+}
+
+}  // namespace pos::app

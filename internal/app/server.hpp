@@ -1,0 +1,65 @@
+#pragma once
+// HTTP/1.1 serving over Beast: one io_context per I/O thread, each with its own
+// acceptor on the shared port (SO_REUSEPORT), sessions as coroutines, and the
+// blocking part of a request on a bounded worker pool. Connections hold no thread.
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "internal/router/engine.hpp"
+#include "internal/util/error.hpp"
+
+namespace pos::app {
+
+struct ServerOptions {
+  std::string port;                              // listens on all interfaces
+  std::chrono::seconds read_timeout{15};
+  std::chrono::seconds write_timeout{15};
+  std::chrono::seconds idle_timeout{60};
+  unsigned io_threads = 0;                       // 0: one per core
+  unsigned workers = 0;                          // 0: a multiple of the cores
+  std::size_t body_limit = 32 * 1024 * 1024;     // largest request body accepted
+};
+
+class Server {
+ public:
+  Server(ServerOptions options, std::shared_ptr<const router::Engine> engine);
+  ~Server();
+  Server(const Server&) = delete;
+  Server& operator=(const Server&) = delete;
+
+  // Binds the port; fails like "listen tcp :8080: bind: address already in use".
+  Status Listen();
+  // Starts the I/O and worker threads; returns at once.
+  void Serve();
+  // The port actually bound (for port "0").
+  unsigned short BoundPort() const { return bound_port_; }
+
+  // Stops accepting, closes idle connections and waits for running requests,
+  // at most until the deadline ("context deadline exceeded" after it).
+  Status Shutdown(std::chrono::steady_clock::duration deadline);
+
+  // Requests being read, run or written right now.
+  int Active() const { return active_.load(); }
+
+  struct Worker;
+  struct Shared;
+
+ private:
+  void StopThreads();
+
+  ServerOptions options_;
+  std::shared_ptr<Shared> shared_;
+  std::vector<std::unique_ptr<Worker>> workers_;
+  std::vector<std::thread> threads_;
+  std::atomic<int> active_{0};
+  unsigned short bound_port_ = 0;
+  bool serving_ = false;
+};
+
+}  // namespace pos::app

@@ -1,0 +1,106 @@
+#include "internal/db/postgres.hpp"
+
+namespace pos::db {
+
+Error ToError(const std::exception& e) {
+  std::string text = e.what();
+  if (auto nl = text.find('\n'); nl != std::string::npos) text.resize(nl);
+  // libpq writes "ERROR:  message"; one blank reads better in answers.
+  if (text.rfind("ERROR:  ", 0) == 0) text.erase(6, 1);
+  if (const auto* sql = dynamic_cast<const pqxx::sql_error*>(&e)) {
+    const std::string& state = sql->sqlstate();
+    if (!state.empty()) text += " (SQLSTATE " + state + ")";
+    if (state == "23505") return Error(text, ErrorKind::UniqueViolation);
+    if (state == "57014") return Error(text, ErrorKind::Timeout);
+  }
+  return Error(text);
+}
+
+void Pool::Lease::Release() {
+  if (pool_ && conn_.conn) pool_->Return(std::move(conn_));
+  pool_.reset();
+  conn_ = {};
+}
+
+Result<std::shared_ptr<Pool>> Pool::Open(std::string dsn, PoolOptions options) {
+  return std::shared_ptr<Pool>(new Pool(std::move(dsn), options));
+}
+
+bool Pool::Expired(const Conn& c) const {
+  return options_.max_lifetime.count() > 0 && std::chrono::steady_clock::now() - c.created >= options_.max_lifetime;
+}
+
+Result<Pool::Lease> Pool::Acquire() {
+  std::unique_lock lock(mu_);
+  for (;;) {
+    while (!idle_.empty()) {
+      Conn c = std::move(idle_.back());
+      idle_.pop_back();
+      if (Expired(c) || !c.conn->is_open()) {
+        --open_;
+        continue;  // closed by its destructor
+      }
+      return Lease(shared_from_this(), std::move(c));
+    }
+    if (options_.max_open <= 0 || open_ < options_.max_open) break;
+    cv_.wait(lock);
+  }
+  ++open_;
+  lock.unlock();
+  try {
+    Conn c{std::make_unique<pqxx::connection>(dsn_), std::chrono::steady_clock::now()};
+    return Lease(shared_from_this(), std::move(c));
+  } catch (const std::exception& e) {
+    lock.lock();
+    --open_;
+    cv_.notify_one();
+    return Fail(ToError(e));
+  }
+}
+
+void Pool::Return(Conn c) {
+  std::unique_lock lock(mu_);
+  bool keep = c.conn->is_open() && !Expired(c) && static_cast<int>(idle_.size()) < options_.max_idle;
+  if (keep) {
+    idle_.push_back(std::move(c));
+  } else {
+    --open_;
+  }
+  cv_.notify_one();
+  lock.unlock();
+  // A connection not kept closes here, outside the lock.
+}
+
+Status Pool::Ping() {
+  auto lease = Acquire();
+  if (!lease) return Fail(lease.error());
+  try {
+    pqxx::nontransaction tx(lease->conn());
+    tx.exec("SELECT 1");
+    return Ok();
+  } catch (const std::exception& e) {
+    return Fail(ToError(e));
+  }
+}
+
+int Pool::OpenCount() const {
+  std::lock_guard lock(mu_);
+  return open_;
+}
+
+int Pool::IdleCount() const {
+  std::lock_guard lock(mu_);
+  return static_cast<int>(idle_.size());
+}
+
+Result<std::shared_ptr<Pool>> NewPostgres(const config::Database& cfg) {
+  auto pool = Pool::Open(cfg.DSN(), PoolOptions{cfg.MaxIdleConnectionsInSecond, cfg.MaxOpenConnectionsInSecond,
+                                                cfg.ConnectionMaxLifetime()});
+  if (!pool) return pool;
+  // The first connection proves the settings; a second ping proves the pool.
+  if (auto st = (*pool)->Ping(); !st) return Fail(st.error());
+  if (auto st = (*pool)->Ping(); !st) return Fail(st.error());
+  return pool;
+}
+
+}  // namespace pos::db

@@ -1,0 +1,73 @@
+#pragma once
+// Statement parameters and execution. Every statement is parameterised: values
+// travel as text next to the SQL, never inside it.
+#include <boost/uuid/uuid.hpp>
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "internal/db/pqxx_include.hpp"
+#include "internal/util/error.hpp"
+#include "internal/util/time.hpp"
+#include "internal/util/uuid.hpp"
+
+namespace pos::db {
+
+using Json = nlohmann::ordered_json;
+using Param = std::optional<std::string>;  // nullopt binds SQL NULL
+using Params = std::vector<Param>;
+
+inline Param ToParam(std::nullptr_t) { return std::nullopt; }
+inline Param ToParam(const std::string& v) { return v; }
+inline Param ToParam(std::string_view v) { return std::string(v); }
+inline Param ToParam(const char* v) { return std::string(v); }
+inline Param ToParam(bool v) { return v ? "true" : "false"; }
+inline Param ToParam(int v) { return std::to_string(v); }
+inline Param ToParam(long v) { return std::to_string(v); }
+inline Param ToParam(long long v) { return std::to_string(v); }
+Param ToParam(double v);
+inline Param ToParam(const boost::uuids::uuid& v) { return util::ToString(v); }
+inline Param ToParam(const Time& v) { return FormatDbTimestamp(v); }
+Param ToParam(const Json& v);  // null binds SQL NULL
+inline Param ToParam(const Param& v) { return v; }
+template <class T>
+Param ToParam(const std::optional<T>& v) {
+  if (!v) return std::nullopt;
+  return ToParam(*v);
+}
+
+template <class... Args>
+Params P(const Args&... args) {
+  return Params{ToParam(args)...};
+}
+
+// Runs one statement with its parameters in the given transaction.
+inline pqxx::result Exec(pqxx::transaction_base& tx, std::string_view sql, const Params& params = {}) {
+  return tx.exec_params(std::string(sql), pqxx::prepare::make_dynamic_params(params));
+}
+
+// Field readers shared by row mapping and ad-hoc scans.
+void Read(const pqxx::field& f, std::string& out);
+void Read(const pqxx::field& f, bool& out);
+void Read(const pqxx::field& f, int& out);
+void Read(const pqxx::field& f, std::int64_t& out);
+void Read(const pqxx::field& f, double& out);
+void Read(const pqxx::field& f, boost::uuids::uuid& out);
+void Read(const pqxx::field& f, Time& out);
+void Read(const pqxx::field& f, Json& out);
+template <class T>
+void Read(const pqxx::field& f, std::optional<T>& out) {
+  if (f.is_null()) {
+    out.reset();
+    return;
+  }
+  T v{};
+  Read(f, v);
+  out = std::move(v);
+}
+
+}  // namespace pos::db

@@ -1,0 +1,240 @@
+#pragma once
+// Row mapping and the shared rules for creating and listing rows.
+//
+// Creating rows: a zero-valued field whose column declares a literal default is
+// stored as that literal; a column with an expression default, or of a UUID or
+// JSON type, is left out of the INSERT while zero, so the database default
+// applies; every column is read back with RETURNING. Timestamps marked as
+// created/updated stamps get the current UTC time when zero.
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "internal/db/query.hpp"
+#include "internal/util/error.hpp"
+
+namespace pos::db {
+
+struct ColumnDefault {
+  enum class Kind { None, Literal, Expression };
+  Kind kind = Kind::None;
+  std::string literal;
+};
+inline ColumnDefault Literal(std::string v) { return {ColumnDefault::Kind::Literal, std::move(v)}; }
+inline ColumnDefault Expression() { return {ColumnDefault::Kind::Expression, {}}; }
+
+enum class Stamp { None, OnCreate, OnCreateAndUpdate };
+
+namespace detail {
+template <class T>
+struct Traits {
+  static bool IsZero(const T& v) { return v == T{}; }
+  static constexpr bool kOmitWhenZero = false;
+};
+template <>
+struct Traits<boost::uuids::uuid> {
+  static bool IsZero(const boost::uuids::uuid& v) { return v.is_nil(); }
+  static constexpr bool kOmitWhenZero = true;
+};
+template <>
+struct Traits<Json> {
+  static bool IsZero(const Json& v) { return v.is_null(); }
+  static constexpr bool kOmitWhenZero = true;
+};
+template <>
+struct Traits<Time> {
+  static bool IsZero(const Time& v) { return v.time_since_epoch().count() == 0; }
+  static constexpr bool kOmitWhenZero = false;
+};
+template <class T>
+struct Traits<std::optional<T>> {
+  static bool IsZero(const std::optional<T>& v) { return !v.has_value(); }
+  static constexpr bool kOmitWhenZero = Traits<T>::kOmitWhenZero;
+};
+}  // namespace detail
+
+template <class E>
+struct Column {
+  std::string name;
+  ColumnDefault def;
+  Stamp stamp = Stamp::None;
+  bool omit_when_zero = false;
+  std::function<bool(const E&)> is_zero;
+  std::function<Param(const E&)> param;
+  std::function<void(E&, const pqxx::field&)> read;
+  std::function<void(E&, Time)> set_time;  // stamps only
+};
+
+// Declares one column over a member of the row record.
+template <class E, class T>
+Column<E> Col(std::string name, T E::*member, ColumnDefault def = {}, Stamp stamp = Stamp::None) {
+  Column<E> c;
+  c.name = std::move(name);
+  c.def = std::move(def);
+  c.stamp = stamp;
+  c.omit_when_zero = detail::Traits<T>::kOmitWhenZero || c.def.kind == ColumnDefault::Kind::Expression;
+  c.is_zero = [member](const E& e) { return detail::Traits<T>::IsZero(e.*member); };
+  c.param = [member](const E& e) { return ToParam(e.*member); };
+  c.read = [member](E& e, const pqxx::field& f) { Read(f, e.*member); };
+  if constexpr (std::is_same_v<T, Time>) {
+    c.set_time = [member](E& e, Time t) { e.*member = t; };
+  } else if constexpr (std::is_same_v<T, std::optional<Time>>) {
+    c.set_time = [member](E& e, Time t) { e.*member = t; };
+  }
+  return c;
+}
+template <class E, class T>
+Column<E> CreatedAt(std::string name, T E::*member) {
+  return Col(std::move(name), member, {}, Stamp::OnCreate);
+}
+template <class E, class T>
+Column<E> UpdatedAt(std::string name, T E::*member) {
+  return Col(std::move(name), member, {}, Stamp::OnCreateAndUpdate);
+}
+
+template <class E>
+struct Table {
+  std::string name;
+  std::vector<Column<E>> columns;
+  std::function<void(E&)> before_create;  // e.g. a fresh id for a nil one
+
+  bool HasColumn(std::string_view c) const {
+    for (const auto& col : columns) {
+      if (col.name == c) return true;
+    }
+    return false;
+  }
+  std::string ColumnList() const {
+    std::string out;
+    for (const auto& col : columns) {
+      if (!out.empty()) out += ", ";
+      out += col.name;
+    }
+    return out;
+  }
+};
+
+// Maps every row of a result onto records, by column name.
+template <class E>
+std::vector<E> ReadRows(const pqxx::result& res, const Table<E>& t) {
+  std::vector<const Column<E>*> by_index(res.columns(), nullptr);
+  for (pqxx::row::size_type i = 0; i < res.columns(); ++i) {
+    const std::string_view n = res.column_name(i);
+    for (const auto& col : t.columns) {
+      if (col.name == n) by_index[i] = &col;
+    }
+  }
+  std::vector<E> out;
+  out.reserve(res.size());
+  for (const auto& row : res) {
+    E e{};
+    for (pqxx::row::size_type i = 0; i < row.size(); ++i) {
+      if (by_index[i]) by_index[i]->read(e, row[i]);
+    }
+    out.push_back(std::move(e));
+  }
+  return out;
+}
+
+// The first row, or the record-not-found failure.
+template <class E>
+Result<E> First(const pqxx::result& res, const Table<E>& t) {
+  if (res.empty()) return Fail(ErrRecordNotFound());
+  auto rows = ReadRows(res, t);
+  return std::move(rows.front());
+}
+
+// Inserts e by the creation rule and reads the stored row back into it.
+template <class E>
+Status Insert(pqxx::transaction_base& tx, const Table<E>& t, E& e) {
+  if (t.before_create) t.before_create(e);
+  const Time now = Now();
+  std::string cols, vals;
+  Params params;
+  for (const auto& col : t.columns) {
+    if (col.stamp != Stamp::None && col.set_time && col.is_zero(e)) col.set_time(e, now);
+    Param p;
+    if (col.is_zero(e)) {
+      if (col.def.kind == ColumnDefault::Kind::Literal) {
+        p = col.def.literal;
+      } else if (col.omit_when_zero) {
+        continue;
+      } else {
+        p = col.param(e);
+      }
+    } else {
+      p = col.param(e);
+    }
+    params.push_back(std::move(p));
+    if (!cols.empty()) {
+      cols += ", ";
+      vals += ", ";
+    }
+    cols += col.name;
+    vals += "$" + std::to_string(params.size());
+  }
+  std::string sql = "INSERT INTO " + t.name;
+  sql += cols.empty() ? " DEFAULT VALUES" : " (" + cols + ") VALUES (" + vals + ")";
+  sql += " RETURNING " + t.ColumnList();
+  auto res = Exec(tx, sql, params);
+  auto rows = ReadRows(res, t);
+  if (rows.empty()) return Fail("insert into " + t.name + " returned no row");
+  e = std::move(rows.front());
+  return Ok();
+}
+
+// Equality conditions on fixed column names from code, in the given order.
+using Filters = std::vector<std::pair<std::string, Param>>;
+
+struct Where {
+  std::string sql;  // "" or " WHERE a = $1 AND b = $2"
+  Params params;
+};
+
+template <class E>
+Result<Where> BuildWhere(const Table<E>& t, const Filters& filters) {
+  Where w;
+  for (const auto& [col, value] : filters) {
+    // Names come from code; refusing unknown ones keeps them out of reach of input.
+    if (!t.HasColumn(col)) return Fail("unknown column \"" + col + "\" for " + t.name);
+    w.params.push_back(value);
+    w.sql += w.params.size() == 1 ? " WHERE " : " AND ";
+    w.sql += col + " = $" + std::to_string(w.params.size());
+  }
+  return w;
+}
+
+template <class E>
+Result<std::int64_t> CountWhere(pqxx::transaction_base& tx, const Table<E>& t, const Filters& filters) {
+  auto w = BuildWhere(t, filters);
+  if (!w) return Fail(w.error());
+  auto res = Exec(tx, "SELECT count(*) FROM " + t.name + w->sql, w->params);
+  return res[0][0].as<std::int64_t>();
+}
+
+template <class E>
+struct Page {
+  std::vector<E> rows;
+  std::int64_t total = 0;
+};
+
+// Counts under the filters, then reads one page of them (no ORDER BY).
+template <class E>
+Result<Page<E>> FilteredPage(pqxx::transaction_base& tx, const Table<E>& t, const Filters& filters, int limit,
+                             int offset) {
+  auto w = BuildWhere(t, filters);
+  if (!w) return Fail(w.error());
+  Page<E> page;
+  page.total = Exec(tx, "SELECT count(*) FROM " + t.name + w->sql, w->params)[0][0].as<std::int64_t>();
+  Params params = w->params;
+  params.push_back(ToParam(limit));
+  params.push_back(ToParam(offset));
+  const std::string sql = "SELECT " + t.ColumnList() + " FROM " + t.name + w->sql + " LIMIT $" +
+                          std::to_string(w->params.size() + 1) + " OFFSET $" + std::to_string(w->params.size() + 2);
+  page.rows = ReadRows(Exec(tx, sql, params), t);
+  return page;
+}
+
+}  // namespace pos::db

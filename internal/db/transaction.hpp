@@ -1,0 +1,129 @@
+#pragma once
+// Units of work. A context may carry a transaction; repository operations run
+// their statements in it when it does and on the pool otherwise. Operations that
+// need atomicity of their own open a savepoint inside a carried transaction.
+#include <functional>
+#include <memory>
+#include <type_traits>
+
+#include "internal/appcontext/context.hpp"
+#include "internal/db/postgres.hpp"
+#include "internal/db/query.hpp"
+
+namespace pos::db {
+
+class Transaction {
+ public:
+  explicit Transaction(Pool::Lease lease);
+  ~Transaction();
+  pqxx::transaction_base& work();
+  bool open() const { return work_ != nullptr; }
+  void Commit();
+  void Rollback() noexcept;
+  std::string NextSavepoint() { return "sp_" + std::to_string(++savepoints_); }
+
+ private:
+  Pool::Lease lease_;
+  std::unique_ptr<pqxx::work> work_;
+  int savepoints_ = 0;
+};
+
+namespace detail {
+template <class R>
+struct IsResult : std::false_type {};
+template <class T>
+struct IsResult<std::expected<T, Error>> : std::true_type {};
+}  // namespace detail
+
+// Runs fn(pqxx::transaction_base&) -> Result<T>/Status in the context's
+// transaction, or in an autocommit statement scope on a pooled connection.
+// Database exceptions become error values here and go no further.
+template <class F>
+auto Run(const appcontext::Context& ctx, Pool& pool, F&& fn) -> std::invoke_result_t<F, pqxx::transaction_base&> {
+  using R = std::invoke_result_t<F, pqxx::transaction_base&>;
+  static_assert(detail::IsResult<R>::value, "the statement scope returns Result<T> or Status");
+  if (const auto& tx = ctx.Tx()) {
+    if (!tx->open()) return Fail("transaction has already been committed or rolled back");
+    try {
+      return fn(tx->work());
+    } catch (const std::exception& e) {
+      return Fail(ToError(e));
+    }
+  }
+  auto lease = pool.Acquire();
+  if (!lease) return Fail(lease.error());
+  try {
+    pqxx::nontransaction scope(lease->conn());
+    return fn(static_cast<pqxx::transaction_base&>(scope));
+  } catch (const std::exception& e) {
+    return Fail(ToError(e));
+  }
+}
+
+// Like Run, but the statements are atomic: a transaction of their own, or a
+// savepoint when the context already carries a unit of work.
+template <class F>
+auto RunAtomic(const appcontext::Context& ctx, Pool& pool, F&& fn) -> std::invoke_result_t<F, pqxx::transaction_base&> {
+  using R = std::invoke_result_t<F, pqxx::transaction_base&>;
+  static_assert(detail::IsResult<R>::value, "the statement scope returns Result<T> or Status");
+  if (const auto& tx = ctx.Tx()) {
+    if (!tx->open()) return Fail("transaction has already been committed or rolled back");
+    auto& w = tx->work();
+    const std::string sp = tx->NextSavepoint();
+    try {
+      // A plain SAVEPOINT statement: libpqxx 6 subtransactions skip it when
+      // their first statement is parameterised.
+      w.exec0("SAVEPOINT " + sp);
+    } catch (const std::exception& e) {
+      return Fail(ToError(e));
+    }
+    auto rollback = [&] {
+      try {
+        w.exec0("ROLLBACK TO SAVEPOINT " + sp);
+      } catch (...) {
+      }
+    };
+    try {
+      R r = fn(w);
+      if (!r) {
+        rollback();
+        return r;
+      }
+      w.exec0("RELEASE SAVEPOINT " + sp);
+      return r;
+    } catch (const std::exception& e) {
+      rollback();
+      return Fail(ToError(e));
+    }
+  }
+  auto lease = pool.Acquire();
+  if (!lease) return Fail(lease.error());
+  try {
+    pqxx::work w(lease->conn());
+    R r = fn(static_cast<pqxx::transaction_base&>(w));
+    if (!r) {
+      w.abort();
+      return r;
+    }
+    w.commit();
+    return r;
+  } catch (const std::exception& e) {
+    return Fail(ToError(e));
+  }
+}
+
+using UnitOfWork = std::function<Status(const appcontext::Context&)>;
+
+class TxManager {
+ public:
+  explicit TxManager(std::shared_ptr<Pool> db) : db_(std::move(db)) {}
+
+  // Opens a fresh transaction, hands work a context carrying it, commits on
+  // success and rolls back on an error or a thrown fault (which travels on).
+  Status WithTransaction(const appcontext::Context& ctx, const UnitOfWork& work) const;
+
+ private:
+  std::shared_ptr<Pool> db_;
+};
+
+}  // namespace pos::db

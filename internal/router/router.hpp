@@ -1,0 +1,47 @@
+#pragma once
+// The route table and the engine built from it.
+#include <memory>
+
+#include "config/config.hpp"
+#include "internal/app/holders.hpp"
+#include "internal/handler/health_handler.hpp"
+#include "internal/middleware/auth_middleware.hpp"
+#include "internal/router/engine.hpp"
+
+namespace pos::router {
+
+// Who may call a route: P public, A signed in, M admin or manager, S superadmin.
+enum class Guard { P, A, M, S };
+
+struct RouteRow {
+  std::string_view method;
+  std::string_view path;  // under /api/v1, except /health
+  Guard guard;
+  HandlerFunc handler;
+};
+
+class Router {
+ public:
+  Router(const config::Config& config, std::shared_ptr<handler::HealthHandler> health,
+         std::shared_ptr<middleware::AuthMiddleware> auth_middleware, const app::Services& services,
+         const app::Validators& validators);
+
+  // The engine with the global chain and every route, in table order.
+  std::unique_ptr<Engine> Init() const;
+
+  // The table itself, for reading beside the documentation and for tests.
+  std::vector<RouteRow> RouteTable() const;
+
+ private:
+  void addAppRoutes(Engine& engine) const;
+
+  const config::Config& config_;
+  std::shared_ptr<handler::HealthHandler> healthHandler_;
+  std::shared_ptr<middleware::AuthMiddleware> authMiddleware_;
+};
+
+std::shared_ptr<Router> NewRouter(const config::Config& config, std::shared_ptr<handler::HealthHandler> health,
+                                  std::shared_ptr<middleware::AuthMiddleware> auth_middleware,
+                                  const app::Services& services, const app::Validators& validators);
+
+}  // namespace pos::router

@@ -1,0 +1,35 @@
+#pragma once
+// Test fixtures over the real services that scripts/test starts: a throwaway
+// database per test process (schema applied), its pool and a matching config.
+#include <memory>
+#include <string>
+
+#include "config/config.hpp"
+#include "internal/db/postgres.hpp"
+
+namespace pos::testing {
+
+// The variable's value; the test fails loudly when scripts/test did not set it.
+std::string RequireEnv(const char* name);
+
+// The server-wide database the tests create their own databases from.
+config::Database AdminDatabase();
+
+// This process's throwaway database, created on first use and dropped at exit.
+const config::Database& TestDatabase();
+
+// A pool over TestDatabase() with a few connections kept idle.
+std::shared_ptr<db::Pool> TestPool();
+
+// A full configuration over the throwaway database and the test object store.
+config::Config TestConfig();
+
+// Runs SQL text (several statements allowed) on the throwaway database.
+void ExecSql(const std::string& sql);
+
+// Empties every table of the schema (between tests that need a clean slate).
+void TruncateAll();
+
+std::string SourceDir();
+
+}  // namespace pos::testing
