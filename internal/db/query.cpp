@@ -58,4 +58,9 @@ void Read(const pqxx::field& f, Json& out) {
   out = Json::parse(std::string_view(f.c_str(), f.size()));
 }
 
+void Read(const pqxx::field& f, JsonMap& out) {
+  Read(f, out.value);
+  if (out.value.is_null()) out.value = Json::object();
+}
+
 }  // namespace pos::db

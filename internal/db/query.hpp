@@ -21,6 +21,13 @@ using Json = nlohmann::ordered_json;
 using Param = std::optional<std::string>;  // nullopt binds SQL NULL
 using Params = std::vector<Param>;
 
+// A JSON object column whose SQL NULL reads back as an empty object. A null
+// value is the absent map: bound as NULL, and left out of inserts.
+struct JsonMap {
+  Json value;
+  bool operator==(const JsonMap&) const = default;
+};
+
 inline Param ToParam(std::nullptr_t) { return std::nullopt; }
 inline Param ToParam(const std::string& v) { return v; }
 inline Param ToParam(std::string_view v) { return std::string(v); }
@@ -33,6 +40,7 @@ Param ToParam(double v);
 inline Param ToParam(const boost::uuids::uuid& v) { return util::ToString(v); }
 inline Param ToParam(const Time& v) { return FormatDbTimestamp(v); }
 Param ToParam(const Json& v);  // null binds SQL NULL
+inline Param ToParam(const JsonMap& v) { return ToParam(v.value); }
 inline Param ToParam(const Param& v) { return v; }
 template <class T>
 Param ToParam(const std::optional<T>& v) {
@@ -59,6 +67,7 @@ void Read(const pqxx::field& f, double& out);
 void Read(const pqxx::field& f, boost::uuids::uuid& out);
 void Read(const pqxx::field& f, Time& out);
 void Read(const pqxx::field& f, Json& out);
+void Read(const pqxx::field& f, JsonMap& out);
 template <class T>
 void Read(const pqxx::field& f, std::optional<T>& out) {
   if (f.is_null()) {

@@ -44,6 +44,11 @@ struct Traits<Json> {
   static constexpr bool kOmitWhenZero = true;
 };
 template <>
+struct Traits<JsonMap> {
+  static bool IsZero(const JsonMap& v) { return v.value.is_null(); }
+  static constexpr bool kOmitWhenZero = true;
+};
+template <>
 struct Traits<Time> {
   static bool IsZero(const Time& v) { return v.time_since_epoch().count() == 0; }
   static constexpr bool kOmitWhenZero = false;
@@ -186,6 +191,7 @@ Status Insert(pqxx::transaction_base& tx, const Table<E>& t, E& e) {
 }
 
 // Equality conditions on fixed column names from code, in the given order.
+// Also the column/value list of partial updates.
 using Filters = std::vector<std::pair<std::string, Param>>;
 
 struct Where {
@@ -211,7 +217,7 @@ Result<std::int64_t> CountWhere(pqxx::transaction_base& tx, const Table<E>& t, c
   auto w = BuildWhere(t, filters);
   if (!w) return Fail(w.error());
   auto res = Exec(tx, "SELECT count(*) FROM " + t.name + w->sql, w->params);
-  return res[0][0].as<std::int64_t>();
+  return res[0][0].template as<std::int64_t>();
 }
 
 template <class E>
@@ -227,7 +233,7 @@ Result<Page<E>> FilteredPage(pqxx::transaction_base& tx, const Table<E>& t, cons
   auto w = BuildWhere(t, filters);
   if (!w) return Fail(w.error());
   Page<E> page;
-  page.total = Exec(tx, "SELECT count(*) FROM " + t.name + w->sql, w->params)[0][0].as<std::int64_t>();
+  page.total = Exec(tx, "SELECT count(*) FROM " + t.name + w->sql, w->params)[0][0].template as<std::int64_t>();
   Params params = w->params;
   params.push_back(ToParam(limit));
   params.push_back(ToParam(offset));
@@ -235,6 +241,60 @@ Result<Page<E>> FilteredPage(pqxx::transaction_base& tx, const Table<E>& t, cons
                           std::to_string(w->params.size() + 1) + " OFFSET $" + std::to_string(w->params.size() + 2);
   page.rows = ReadRows(Exec(tx, sql, params), t);
   return page;
+}
+
+// The row's id column (named "id") as a parameter.
+template <class E>
+Param IdParam(const Table<E>& t, const E& e) {
+  for (const auto& col : t.columns) {
+    if (col.name == "id") return col.param(e);
+  }
+  return std::nullopt;
+}
+
+// Writes every column of the record by its id; updated stamps become now.
+template <class E>
+Status Save(pqxx::transaction_base& tx, const Table<E>& t, E& e) {
+  const Time now = Now();
+  std::string sets;
+  Params params;
+  for (const auto& col : t.columns) {
+    if (col.name == "id") continue;
+    if (col.stamp == Stamp::OnCreateAndUpdate && col.set_time) col.set_time(e, now);
+    params.push_back(col.param(e));
+    if (!sets.empty()) sets += ", ";
+    sets += col.name + " = $" + std::to_string(params.size());
+  }
+  params.push_back(IdParam(t, e));
+  Exec(tx, "UPDATE " + t.name + " SET " + sets + " WHERE id = $" + std::to_string(params.size()), params);
+  return Ok();
+}
+
+// Writes only the named columns (and the updated stamp) of the row "id = ?".
+// A missing row changes nothing and is no failure.
+template <class E>
+Status UpdateColumns(pqxx::transaction_base& tx, const Table<E>& t, const Param& id, const Filters& columns) {
+  std::string sets;
+  Params params;
+  for (const auto& [name, value] : columns) {
+    if (!t.HasColumn(name) || name == "id") return Fail("unknown column \"" + name + "\" for " + t.name);
+    params.push_back(value);
+    if (!sets.empty()) sets += ", ";
+    sets += name + " = $" + std::to_string(params.size());
+  }
+  for (const auto& col : t.columns) {
+    if (col.stamp != Stamp::OnCreateAndUpdate) continue;
+    bool named = false;
+    for (const auto& c : columns) named = named || c.first == col.name;
+    if (named) continue;
+    params.push_back(ToParam(Now()));
+    if (!sets.empty()) sets += ", ";
+    sets += col.name + " = $" + std::to_string(params.size());
+  }
+  if (sets.empty()) return Ok();
+  params.push_back(id);
+  Exec(tx, "UPDATE " + t.name + " SET " + sets + " WHERE id = $" + std::to_string(params.size()), params);
+  return Ok();
 }
 
 }  // namespace pos::db

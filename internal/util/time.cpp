@@ -97,8 +97,8 @@ const date::time_zone* FindZone(std::string_view name) {
   }
 }
 
-// date::current_zone() looks only at /etc/localtime and caches it, so TZ is
-// honoured here first, the way the C library and Go read it.
+// date::current_zone() looks only at /etc/localtime, so TZ is honoured here
+// first, the way the C library and Go read it.
 const date::time_zone* LocalZone() {
   if (const char* env = std::getenv("TZ"); env != nullptr) {
     std::string_view name = env;
@@ -108,11 +108,16 @@ const date::time_zone* LocalZone() {
     if (name.empty()) return nullptr;  // TZ="" means UTC
     return FindZone(name);             // an unknown name also means UTC
   }
-  try {
-    return date::current_zone();
-  } catch (const std::runtime_error&) {
-    return nullptr;
-  }
+  // /etc/localtime does not change under a running server; resolving it costs a
+  // few microseconds per call, which the logger would pay on every line.
+  static const date::time_zone* const system_zone = []() -> const date::time_zone* {
+    try {
+      return date::current_zone();
+    } catch (const std::runtime_error&) {
+      return nullptr;
+    }
+  }();
+  return system_zone;
 }
 
 seconds OffsetAt(const date::time_zone* zone, Time t) {

@@ -7,7 +7,7 @@
 //           .Field("Capacity", &CreateTableRequest::capacity, "required,min=1,max=20");
 //   if (auto st = validator.Struct(req, kRules); !st) return st;
 //
-// Rule texts are checked when the Rules object is built (start-up): an unknown
+// Rule texts are checked when the Rules object is built (start-up): an empty or unknown
 // rule, a missing or malformed parameter, or a rule that makes no sense for the
 // field's type throws std::logic_error.
 //

@@ -1,5 +1,7 @@
 #include "internal/util/time.hpp"
 
+#include "internal/util/date_include.hpp"
+
 #include <gtest/gtest.h>
 #include <time.h>
 
@@ -16,12 +18,16 @@ Time At(int y, unsigned mo, unsigned d, int h, int mi, int s, std::int64_t ns = 
   return Time{sys_days{year{y} / month{mo} / day{d}}} + hours{h} + minutes{mi} + seconds{s} + nanoseconds{ns};
 }
 
-// Sets TZ for one test and puts the previous value back.
+// Sets TZ (nullptr: unsets it) for one test and puts the previous value back.
 class ScopedTz {
  public:
   explicit ScopedTz(const char* zone) {
     if (const char* old = std::getenv("TZ")) saved_ = old;
-    setenv("TZ", zone, 1);
+    if (zone != nullptr) {
+      setenv("TZ", zone, 1);
+    } else {
+      unsetenv("TZ");
+    }
     tzset();
   }
   ~ScopedTz() {
@@ -161,6 +167,14 @@ TEST(FormatRFC3339Local, FollowsTheTzEnvironment) {
     EXPECT_EQ(FormatRFC3339Local(t), c.want) << c.tz;
     EXPECT_EQ(LocalZoneName(), c.zone_name) << c.tz;
   }
+}
+
+TEST(FormatRFC3339Local, WithoutTzUsesTheSystemZone) {
+  ScopedTz tz(nullptr);
+  const std::string system_zone(date::current_zone()->name());
+  EXPECT_EQ(LocalZoneName(), system_zone);
+  const Time t = At(2024, 1, 15, 12, 0, 0);
+  EXPECT_EQ(FormatRFC3339Local(t), *FormatRFC3339InZone(t, system_zone));
 }
 
 TEST(FormatDbTimestamp, WritesMicrosecondsTruncated) {

@@ -1,0 +1,44 @@
+#pragma once
+// Vocabulary and hooks shared by the tenancy rows.
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "internal/db/table.hpp"
+#include "internal/util/time.hpp"
+#include "internal/util/uuid.hpp"
+
+namespace pos::entities {
+
+using util::UUID;
+
+inline constexpr std::string_view kRoleSuperAdmin = "superadmin";
+inline constexpr std::string_view kRoleAdmin = "admin";
+inline constexpr std::string_view kRoleManager = "manager";
+inline constexpr std::string_view kRoleCashier = "cashier";
+inline constexpr std::string_view kRoleWaiter = "waiter";
+
+inline constexpr std::string_view kPlanBasic = "basic";
+inline constexpr std::string_view kPlanPremium = "premium";
+inline constexpr std::string_view kPlanEnterprise = "enterprise";
+
+bool IsBusinessType(std::string_view t);  // restaurant, cafe, bar, fastfood, retail
+
+// A map from text keys to JSON values, stored as JSON text. A null value is the
+// absent map: written as SQL NULL, left out of inserts so the default '{}' applies.
+struct Permissions {
+  db::Json value;  // null or an object
+
+  // Values as a driver hands them over: NULL, bytes, or anything else.
+  using ScanValue = std::variant<std::monostate, std::string, std::int64_t, double, bool>;
+  static Result<Permissions> Scan(const ScanValue& v);
+};
+
+// Inserts give a nil id a fresh random one first.
+template <class E>
+void BeforeCreate(E& e) {
+  if (e.ID.is_nil()) e.ID = util::NewUUID();
+}
+
+}  // namespace pos::entities
