@@ -1,5 +1,7 @@
 #include "internal/util/date_util.hpp"
 
+#include "internal/util/strings.hpp"
+
 #include <chrono>
 #include <initializer_list>
 #include <stdexcept>
@@ -12,16 +14,7 @@ namespace {
 
 constexpr std::string_view kLayout = "02-01-2006";  // day-month-year, zero padded
 
-// Joins message pieces; also keeps g++ 12 -O3 from a false -Wrestrict on
-// `"literal" + std::string&&`.
-std::string Cat(std::initializer_list<std::string_view> parts) {
-  std::size_t n = 0;
-  for (auto p : parts) n += p.size();
-  std::string out;
-  out.reserve(n);
-  for (auto p : parts) out.append(p);
-  return out;
-}
+using util::Cat;
 
 std::string Quote(std::string_view s) { return Cat({"\"", s, "\""}); }
 

@@ -1,5 +1,7 @@
 #include "internal/util/time.hpp"
 
+#include "internal/util/strings.hpp"
+
 #include <cstdlib>
 #include <cstdint>
 #include <initializer_list>
@@ -15,16 +17,7 @@ using std::chrono::floor;
 using std::chrono::nanoseconds;
 using std::chrono::seconds;
 
-// Joins message pieces; also keeps g++ 12 -O3 from a false -Wrestrict on
-// `"literal" + std::string&&`.
-std::string Cat(std::initializer_list<std::string_view> parts) {
-  std::size_t n = 0;
-  for (auto p : parts) n += p.size();
-  std::string out;
-  out.reserve(n);
-  for (auto p : parts) out.append(p);
-  return out;
-}
+using util::Cat;
 
 void AppendPadded(std::string& out, std::int64_t v, int width) {
   if (v < 0) {

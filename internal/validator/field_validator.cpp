@@ -1,5 +1,7 @@
 #include "internal/validator/field_validator.hpp"
 
+#include "internal/util/strings.hpp"
+
 #include <boost/url/parse.hpp>
 #include <charconv>
 #include <cmath>
@@ -11,16 +13,7 @@
 namespace pos::validator::detail {
 namespace {
 
-// Joins message pieces; also keeps g++ 12 -O3 from a false -Wrestrict on
-// `"literal" + std::string&&`.
-std::string Cat(std::initializer_list<std::string_view> parts) {
-  std::size_t n = 0;
-  for (auto p : parts) n += p.size();
-  std::string out;
-  out.reserve(n);
-  for (auto p : parts) out.append(p);
-  return out;
-}
+using util::Cat;
 
 enum class Op { Required, OmitEmpty, Email, Min, Max, Len, Eq, Ne, Gt, Gte, Lt, Lte, OneOf, Uuid, Numeric, Url };
 
