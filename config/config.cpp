@@ -103,9 +103,26 @@ struct Decoder {
 
 }  // namespace
 
+namespace {
+// libpq reads an unquoted value up to the next blank and skips blanks after
+// "=", so an empty value or one with blanks or quotes is written quoted.
+std::string ConnValue(const std::string& v) {
+  const bool plain = !v.empty() && v.find_first_of(" \t\n\r\f\v'\\") == std::string::npos;
+  if (plain) return v;
+  std::string out = "'";
+  for (char c : v) {
+    if (c == '\'' || c == '\\') out.push_back('\\');
+    out.push_back(c);
+  }
+  out.push_back('\'');
+  return out;
+}
+}  // namespace
+
 std::string Database::DSN() const {
-  return "host=" + Host + " port=" + Port + " dbname=" + DB + " user=" + Username + " password=" + Password +
-         " sslmode=" + SslMode + " options='-c TimeZone=Asia/Jakarta'";
+  return "host=" + ConnValue(Host) + " port=" + ConnValue(Port) + " dbname=" + ConnValue(DB) +
+         " user=" + ConnValue(Username) + " password=" + ConnValue(Password) + " sslmode=" + ConnValue(SslMode) +
+         " options='-c TimeZone=Asia/Jakarta'";
 }
 
 std::string ModeFromEnv() {

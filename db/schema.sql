@@ -43,3 +43,16 @@ CREATE TABLE IF NOT EXISTS users (
 CREATE INDEX IF NOT EXISTS idx_users_organization_id ON users (organization_id);
 CREATE INDEX IF NOT EXISTS idx_users_outlet_id ON users (outlet_id);
 CREATE UNIQUE INDEX IF NOT EXISTS idx_users_email ON users (email);
+
+-- Outlet settings: key/value rows per outlet. One row per outlet and key, so
+-- writes of a key upsert on the unique index (which also serves outlet lookups).
+CREATE TABLE IF NOT EXISTS outlet_settings (
+  id uuid PRIMARY KEY DEFAULT gen_random_uuid(),
+  outlet_id uuid NOT NULL,
+  key varchar(255) NOT NULL,
+  value text,
+  created_at timestamp,
+  updated_at timestamp
+);
+CREATE UNIQUE INDEX IF NOT EXISTS idx_outlet_settings_outlet_id_key ON outlet_settings (outlet_id, key);
+CREATE INDEX IF NOT EXISTS idx_outlet_settings_key ON outlet_settings (key);

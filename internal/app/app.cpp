@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "internal/logger/logger.hpp"
+#include "internal/util/password.hpp"
 
 namespace pos::app {
 
@@ -40,13 +41,34 @@ Status ServeUntilSignal(Server& server, SignalQueue& shutdown, std::chrono::stea
 
 void App::Initialize(const config::Config& cfg) {
   Repositories repositories;
+  repositories.userRepository = repository::NewUserRepository(db_);
+  repositories.organizationRepository = repository::NewOrganizationRepositoryImpl(db_);
+  repositories.outletRepository = repository::NewOutletRepositoryImpl(db_);
+  repositories.outletSettingRepository = repository::NewOutletSettingRepositoryImpl(db_);
   repositories.txManager = std::make_shared<db::TxManager>(db_);
 
-  [[maybe_unused]] Processors processors;
+  Processors processors;
+  processors.userProcessor = processor::NewUserProcessor(repositories.userRepository,
+                                                         repositories.organizationRepository, repositories.outletRepository);
+  processors.organizationProcessor = processor::NewOrganizationProcessorImpl(
+      repositories.organizationRepository, repositories.outletRepository, repositories.userRepository,
+      repositories.txManager, [](std::string_view password) { return util::HashPassword(password); });
+  processors.outletProcessor = processor::NewOutletProcessorImpl(repositories.outletRepository);
+  processors.outletSettingProcessor =
+      processor::NewOutletSettingProcessorImpl(repositories.outletSettingRepository, repositories.outletRepository);
 
   Services services;
+  // Tokens are signed with the configured secret only; it is never logged.
+  services.authService = service::NewAuthService(processors.userProcessor, cfg.Jwt.Token.Secret, service::kTokenTTL);
+  services.organizationService = service::NewOrganizationService(processors.organizationProcessor);
+  services.outletService = service::NewOutletService(processors.outletProcessor);
+  services.outletSettingService = service::NewOutletSettingService(processors.outletSettingProcessor);
+  services.userService = service::NewUserService(processors.userProcessor);
 
   Validators validators;
+  validators.outletValidator = validator::NewOutletValidator(std::make_shared<validator::FieldValidator>());
+  validators.organizationValidator = validator::NewOrganizationValidator();
+  validators.userValidator = validator::NewUserValidator();
 
   auto authMiddleware = middleware::NewAuthMiddleware(services.authService);
   router_ = router::NewRouter(cfg, std::make_shared<handler::HealthHandler>(), authMiddleware, services, validators);
@@ -70,15 +92,12 @@ Status App::Start(const std::string& port) {
   std::thread sig_thread([&] { sig_ioc.run(); });
 
   Status st = ServeUntilSignal(*server_, shutdown_, kShutdownDeadline);
-  if (st) {
-    sig_ioc.stop();
-    sig_thread.join();
-    server_.reset();
-  } else {
-    // Running requests may still hold their threads; the process ends anyway.
-    sig_ioc.stop();
-    sig_thread.detach();
-  }
+  // The signal thread runs nothing else, so it always ends; sig_ioc must not
+  // die under it. After a missed deadline the server stays alive: its threads
+  // may still run requests until the process exits.
+  sig_ioc.stop();
+  sig_thread.join();
+  if (st) server_.reset();
   return st;
 }
 
@@ -98,13 +117,15 @@ int Run(const config::Config& cfg) {
 
   App app(*pool);
   app.Initialize(cfg);
-  if (auto st = app.Start(cfg.Port()); !st) {
-    logger::Stderrf("Failed to start server: " + st.error().message());
-    std::fflush(stdout);
-    std::fflush(stderr);
-    std::_Exit(1);  // requests past the deadline may still be running
-  }
+  if (auto st = app.Start(cfg.Port()); !st) ExitAfterFailedStart(st.error());
   return 0;
+}
+
+void ExitAfterFailedStart(const Error& err) {
+  logger::Stderrf("Failed to start server: " + err.message());
+  std::fflush(stdout);
+  std::fflush(stderr);
+  std::_Exit(1);
 }
 
 }  // namespace pos::app

@@ -58,4 +58,8 @@ class App {
 // serving. Returns the exit status; "Failed to start server" paths end with 1.
 int Run(const config::Config& cfg);
 
+// Writes "Failed to start server: <err>" and ends the process with status 1 at
+// once: requests past the shutdown deadline may still hold their threads.
+[[noreturn]] void ExitAfterFailedStart(const Error& err);
+
 }  // namespace pos::app

@@ -4,20 +4,52 @@
 #include <memory>
 
 #include "internal/db/transaction.hpp"
+#include "internal/processor/organization_processor.hpp"
+#include "internal/processor/outlet_processor.hpp"
+#include "internal/processor/outlet_setting_processor.hpp"
+#include "internal/processor/user_processor.hpp"
+#include "internal/repository/organization_repository.hpp"
+#include "internal/repository/outlet_repository.hpp"
+#include "internal/repository/outlet_setting_repository.hpp"
+#include "internal/repository/user_repository.hpp"
 #include "internal/service/auth_service.hpp"
+#include "internal/service/organization_service.hpp"
+#include "internal/service/outlet_service.hpp"
+#include "internal/service/outlet_setting_service.hpp"
+#include "internal/service/user_service.hpp"
+#include "internal/validator/organization_validator.hpp"
+#include "internal/validator/outlet_validator.hpp"
+#include "internal/validator/user_validator.hpp"
 
 namespace pos::app {
 
 struct Repositories {
+  std::shared_ptr<repository::UserRepositoryImpl> userRepository;
+  std::shared_ptr<repository::OrganizationRepositoryImpl> organizationRepository;
+  std::shared_ptr<repository::OutletRepositoryImpl> outletRepository;
+  std::shared_ptr<repository::OutletSettingRepositoryImpl> outletSettingRepository;
   std::shared_ptr<db::TxManager> txManager;
 };
 
-struct Processors {};
+struct Processors {
+  std::shared_ptr<processor::UserProcessorImpl> userProcessor;
+  std::shared_ptr<processor::OrganizationProcessorImpl> organizationProcessor;
+  std::shared_ptr<processor::OutletProcessorImpl> outletProcessor;
+  std::shared_ptr<processor::OutletSettingProcessorImpl> outletSettingProcessor;
+};
 
 struct Services {
   std::shared_ptr<const service::AuthService> authService;
+  std::shared_ptr<service::OrganizationServiceImpl> organizationService;
+  std::shared_ptr<service::OutletServiceImpl> outletService;
+  std::shared_ptr<service::OutletSettingServiceImpl> outletSettingService;
+  std::shared_ptr<service::UserServiceImpl> userService;
 };
 
-struct Validators {};
+struct Validators {
+  std::shared_ptr<validator::OutletValidatorImpl> outletValidator;
+  std::shared_ptr<validator::OrganizationValidatorImpl> organizationValidator;
+  std::shared_ptr<validator::UserValidatorImpl> userValidator;
+};
 
 }  // namespace pos::app

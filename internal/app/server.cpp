@@ -99,16 +99,14 @@ net::awaitable<void> Session(tcp::socket socket, Server::Worker& w, std::shared_
       buffer.commit(n);
     }
     state.busy = true;
-    sh->active->fetch_add(1);
+    sh->active->fetch_add(1, std::memory_order_relaxed);
+    // The shutdown waits on the session count; this one is only reported.
     struct ActiveGuard {
       Server::Shared* sh;
       SessionState* st;
       ~ActiveGuard() {
         st->busy = false;
-        if (sh->active->fetch_sub(1) == 1) {
-          std::lock_guard lock(sh->mu);
-          sh->cv.notify_all();
-        }
+        sh->active->fetch_sub(1, std::memory_order_relaxed);
       }
     } active_guard{sh.get(), &state};
 
@@ -206,22 +204,40 @@ Status Server::Listen() {
   }
   if (port_number > 65535) return Fail("listen tcp: address " + options_.port + ": invalid port");
   auto port = static_cast<unsigned short>(port_number);
-  for (unsigned i = 0; i < options_.io_threads; ++i) {
-    auto w = std::make_unique<Worker>();
+  // Dual-stack on all interfaces; plain IPv4 where IPv6 is unavailable.
+  auto open = [](tcp::acceptor& acc, tcp::endpoint& ep, unsigned short p) {
     error_code ec;
-    tcp::acceptor acc(w->ioc);
-    // Dual-stack on all interfaces; plain IPv4 where IPv6 is unavailable.
-    tcp::endpoint ep(net::ip::address_v6::any(), port);
+    ep = tcp::endpoint(net::ip::address_v6::any(), p);
     acc.open(ep.protocol(), ec);
     if (!ec) acc.set_option(net::ip::v6_only(false), ec);
     if (ec) {
       ec.clear();
       if (acc.is_open()) acc.close(ec);
-      ep = tcp::endpoint(net::ip::address_v4::any(), port);
+      ep = tcp::endpoint(net::ip::address_v4::any(), p);
       acc.open(ep.protocol(), ec);
     }
-    if (ec) return Fail(ListenError(options_.port, ec, "socket"));
-    acc.set_option(net::socket_base::reuse_address(true), ec);
+    if (!ec) acc.set_option(net::socket_base::reuse_address(true), ec);
+    return ec;
+  };
+  if (port != 0) {
+    // SO_REUSEPORT would let this process share a port another server
+    // (an older instance of this one) still holds; a plain bind first
+    // makes a taken port fail as it should.
+    net::io_context probe_ioc(1);
+    tcp::acceptor probe(probe_ioc);
+    tcp::endpoint ep;
+    if (auto ec = open(probe, ep, port)) return Fail(ListenError(options_.port, ec, "socket"));
+    error_code ec;
+    probe.bind(ep, ec);
+    if (ec) return Fail(ListenError(options_.port, ec, "bind"));
+    probe.close(ec);
+  }
+  for (unsigned i = 0; i < options_.io_threads; ++i) {
+    auto w = std::make_unique<Worker>();
+    tcp::acceptor acc(w->ioc);
+    tcp::endpoint ep;
+    if (auto ec = open(acc, ep, port)) return Fail(ListenError(options_.port, ec, "socket"));
+    error_code ec;
     acc.set_option(reuse_port(true), ec);
     acc.bind(ep, ec);
     if (ec) return Fail(ListenError(options_.port, ec, "bind"));

@@ -11,7 +11,8 @@ Json Response::ToJson() const {
   Json j;
   j["success"] = success_;
   j["data"] = data_;
-  if (errors_) {
+  // No errors is null, whether the list is unset or empty, as HandleResponse writes it.
+  if (HasErrors()) {
     Json list = Json::array();
     for (const auto& e : *errors_) list.push_back(e.ToJson());
     j["errors"] = std::move(list);

@@ -1,11 +1,15 @@
 #pragma once
-// The user as answers and the token check carry it; never the password hash.
+// HTTP bodies of the user routes. UserResponse is also what sign-in and the
+// token check carry; it never holds the password hash.
 #include <boost/uuid/uuid.hpp>
 #include <nlohmann/json.hpp>
 
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "internal/contract/response.hpp"
+#include "internal/util/error.hpp"
 #include "internal/util/time.hpp"
 
 namespace pos::contract {
@@ -24,5 +28,72 @@ struct UserResponse {
 
   nlohmann::ordered_json ToJson() const;
 };
+
+// Bodies are read like a lenient decoder would: unknown members are ignored,
+// absent and null members leave their field empty, a member of the wrong JSON
+// type or a UUID text that does not parse fails the whole body.
+
+struct CreateUserRequest {
+  boost::uuids::uuid OrganizationID{};  // replaced by the caller's organization
+  std::optional<boost::uuids::uuid> OutletID;
+  std::string Name;
+  std::string Email;
+  std::string Password;
+  std::string Role;
+  std::optional<Json> Permissions;  // an object when given
+
+  static Result<CreateUserRequest> FromJson(const Json& body);
+};
+
+// Absent or null members are left unchanged.
+struct UpdateUserRequest {
+  std::optional<std::string> Name;
+  std::optional<std::string> Email;
+  std::optional<std::string> Role;
+  std::optional<boost::uuids::uuid> OutletID;
+  std::optional<bool> IsActive;
+  std::optional<Json> Permissions;  // replaces the whole map
+
+  static Result<UpdateUserRequest> FromJson(const Json& body);
+};
+
+struct ChangePasswordRequest {
+  std::string CurrentPassword;
+  std::string NewPassword;
+
+  static Result<ChangePasswordRequest> FromJson(const Json& body);
+};
+
+struct UpdateUserOutletRequest {
+  boost::uuids::uuid OutletID{};  // nil when absent
+
+  static Result<UpdateUserOutletRequest> FromJson(const Json& body);
+};
+
+// Filled from the query string; organization_id is the caller's.
+struct ListUsersRequest {
+  int Page = 1;
+  int Limit = 10;
+  std::optional<std::string> Role;
+  std::optional<boost::uuids::uuid> OutletID;
+  std::optional<bool> IsActive;
+  boost::uuids::uuid OrganizationID{};
+};
+
+struct ListUsersResponse {
+  std::vector<UserResponse> Users;
+  PaginationResponse Pagination;
+
+  Json ToJson() const;
+};
+
+// Readers shared with the sign-in bodies.
+namespace body {
+Status RequireObject(const Json& body);
+Result<std::optional<std::string>> String(const Json& body, std::string_view key);
+Result<std::optional<bool>> Bool(const Json& body, std::string_view key);
+Result<std::optional<boost::uuids::uuid>> Uuid(const Json& body, std::string_view key);
+Result<std::optional<Json>> Object(const Json& body, std::string_view key);
+}  // namespace body
 
 }  // namespace pos::contract

@@ -45,6 +45,10 @@ Status TxManager::WithTransaction(const appcontext::Context& ctx, const UnitOfWo
     tx->Rollback();
     return st;
   }
+  if (tx->aborted()) {
+    tx->Rollback();
+    return Fail("commit unexpectedly resulted in rollback");
+  }
   try {
     tx->Commit();
   } catch (const std::exception& e) {

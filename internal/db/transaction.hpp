@@ -21,11 +21,16 @@ class Transaction {
   void Commit();
   void Rollback() noexcept;
   std::string NextSavepoint() { return "sp_" + std::to_string(++savepoints_); }
+  // A statement failed outside a savepoint: the server has aborted the
+  // transaction, so a later COMMIT would only roll it back.
+  void MarkAborted() { aborted_ = true; }
+  bool aborted() const { return aborted_; }
 
  private:
   Pool::Lease lease_;
   std::unique_ptr<pqxx::work> work_;
   int savepoints_ = 0;
+  bool aborted_ = false;
 };
 
 namespace detail {
@@ -47,6 +52,9 @@ auto Run(const appcontext::Context& ctx, Pool& pool, F&& fn) -> std::invoke_resu
     try {
       return fn(tx->work());
     } catch (const std::exception& e) {
+      // Server-side failures abort the transaction; a row that cannot be
+      // mapped here does not.
+      if (dynamic_cast<const pqxx::failure*>(&e)) tx->MarkAborted();
       return Fail(ToError(e));
     }
   }
@@ -81,6 +89,7 @@ auto RunAtomic(const appcontext::Context& ctx, Pool& pool, F&& fn) -> std::invok
       try {
         w.exec0("ROLLBACK TO SAVEPOINT " + sp);
       } catch (...) {
+        tx->MarkAborted();
       }
     };
     try {
@@ -120,6 +129,8 @@ class TxManager {
 
   // Opens a fresh transaction, hands work a context carrying it, commits on
   // success and rolls back on an error or a thrown fault (which travels on).
+  // A unit of work that returns no error after one of its statements failed
+  // is rolled back and fails: its work cannot be committed.
   Status WithTransaction(const appcontext::Context& ctx, const UnitOfWork& work) const;
 
  private:

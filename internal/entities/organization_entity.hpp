@@ -8,8 +8,8 @@ namespace pos::entities {
 struct Organization {
   UUID ID{};
   std::string Name;
-  std::string Email;
-  std::string PhoneNumber;
+  std::optional<std::string> Email;        // NULL when absent
+  std::optional<std::string> PhoneNumber;
   std::string PlanType;
   Time CreatedAt{};
   Time UpdatedAt{};

@@ -1,12 +1,18 @@
 #include "internal/logger/logger.hpp"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <ctime>
 #include <mutex>
+#include <shared_mutex>
+#include <span>
 
 #include "internal/appcontext/context.hpp"
 #include "internal/util/time.hpp"
@@ -35,21 +41,22 @@ const char* LevelName(Level l) {
 
 void AppendJsonString(std::string& out, std::string_view s) {
   out.push_back('"');
-  for (unsigned char c : s) {
+  size_t run = 0;  // start of the stretch that needs no escaping
+  for (size_t i = 0; i < s.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    out.append(s.data() + run, i - run);
+    run = i + 1;
     switch (c) {
       case '"': out += "\\\""; break;
       case '\\': out += "\\\\"; break;
       case '\n': out += "\\n"; break;
       case '\r': out += "\\r"; break;
       case '\t': out += "\\t"; break;
-      default:
-        if (c < 0x20) {
-          out += fmt::format("\\u{:04x}", c);
-        } else {
-          out.push_back(static_cast<char>(c));
-        }
+      default: out += fmt::format("\\u{:04x}", c);
     }
   }
+  out.append(s.data() + run, s.size() - run);
   out.push_back('"');
 }
 
@@ -65,15 +72,45 @@ void AppendTextValue(std::string& out, std::string_view s) {
   }
 }
 
+// One write(2) per line, so lines from different threads never interleave
+// (regular files update their offset atomically, pipes keep writes up to
+// PIPE_BUF whole). No user-space lock on the common path: request threads
+// would otherwise queue on it for every line. Longer lines take the lock
+// exclusively, which shuts out the short writers while they are written.
+std::shared_mutex g_stdout_mu;
+
+void WriteStdout(std::string_view data) {
+  const bool exclusive = data.size() > PIPE_BUF;
+  std::shared_lock<std::shared_mutex> shared;
+  std::unique_lock<std::shared_mutex> sole;
+  if (exclusive) {
+    sole = std::unique_lock(g_stdout_mu);
+  } else {
+    shared = std::shared_lock(g_stdout_mu);
+  }
+  while (!data.empty()) {
+    const ssize_t n = ::write(STDOUT_FILENO, data.data(), data.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return;  // nowhere left to report it
+    }
+    data.remove_prefix(static_cast<size_t>(n));
+  }
+}
+
+// The test sink is rare and guarded; the hot path reads one atomic flag.
+std::atomic<bool> g_has_sink{false};
+
 void Write(std::string line) {
   line.push_back('\n');
-  std::lock_guard lock(g_write_mu);
-  if (g_sink) {
-    g_sink(std::string_view(line.data(), line.size() - 1), g_sink_user);
-    return;
+  if (g_has_sink.load(std::memory_order_acquire)) {
+    std::lock_guard lock(g_write_mu);
+    if (g_sink) {
+      g_sink(std::string_view(line.data(), line.size() - 1), g_sink_user);
+      return;
+    }
   }
-  std::fwrite(line.data(), 1, line.size(), stdout);
-  std::fflush(stdout);
+  WriteStdout(line);
 }
 
 }  // namespace
@@ -119,8 +156,22 @@ void Entry::Log(Level level, std::string_view message) const {
   std::string line;
   line.reserve(96 + message.size() + fields_.size() * 24);
   // Fields in key order, like common structured loggers; the fixed keys first.
-  Fields sorted = fields_;
-  std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  // Sorting views keeps the fields themselves uncopied.
+  using View = std::pair<std::string_view, std::string_view>;
+  View small[16];
+  std::vector<View> large;
+  View* sorted_begin = small;
+  if (fields_.size() > std::size(small)) {
+    large.resize(fields_.size());
+    sorted_begin = large.data();
+  }
+  View* sorted_end = sorted_begin;
+  for (const auto& [k, v] : fields_) *sorted_end++ = View(k, v);
+  // Insertion sort: stable, and without the buffer std::stable_sort allocates.
+  for (View* i = sorted_begin + 1; i < sorted_end; ++i) {
+    for (View* j = i; j > sorted_begin && j->first < (j - 1)->first; --j) std::swap(*j, *(j - 1));
+  }
+  const std::span<const View> sorted(sorted_begin, sorted_end);
   if (g_json.load(std::memory_order_relaxed)) {
     line += '{';
     for (const auto& [k, v] : sorted) {
@@ -183,6 +234,12 @@ void SetSinkForTesting(Sink sink, void* user) {
   std::lock_guard lock(g_write_mu);
   g_sink = sink;
   g_sink_user = user;
+  g_has_sink.store(sink != nullptr, std::memory_order_release);
+}
+
+void Stdout(std::string_view line) {
+  std::string out(line);
+  Write(std::move(out));
 }
 
 }  // namespace pos::logger

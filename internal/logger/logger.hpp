@@ -94,6 +94,10 @@ Entry FromContext(const appcontext::Context& ctx);
 // Start and stop lines: standard error with a local "YYYY/MM/DD HH:MM:SS " prefix.
 void Stderrf(std::string_view line);
 
+// A plain line to standard output ("Warning: ..."), written like logger lines:
+// whole, and in order with them. Captured by the test sink as well.
+void Stdout(std::string_view line);
+
 // Tests capture lines through this hook; nullptr restores standard output.
 using Sink = void (*)(std::string_view line, void* user);
 void SetSinkForTesting(Sink sink, void* user);

@@ -17,6 +17,15 @@ namespace pos::middleware {
 
 namespace ac = appcontext;
 
+void UseGlobalChain(router::Engine& engine) {
+  engine.Use(JsonAPI);
+  engine.Use(CorrelationID);
+  engine.Use(Recover);
+  engine.Use(HTTPStatLogger);
+  engine.Use(PopulateContext);
+  engine.Use(CORS);
+}
+
 void JsonAPI(router::Context& c) {
   c.SetHeader("Content-Type", "application/json");
   c.Next();

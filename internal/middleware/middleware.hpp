@@ -1,8 +1,13 @@
 #pragma once
 // The global chain, in the order Init attaches it.
+#include "internal/router/engine.hpp"
 #include "internal/router/http_context.hpp"
 
 namespace pos::middleware {
+
+// Attaches the six functions below to the engine, in this order. Router::Init
+// and the tests build their engines through it.
+void UseGlobalChain(router::Engine& engine);
 
 void JsonAPI(router::Context& c);
 void CorrelationID(router::Context& c);

@@ -41,6 +41,43 @@ int HexValue(char c) {
   return -1;
 }
 
+// Percent-encodes what may not stand in a path as it is.
+std::string EscapePath(std::string_view path) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(path.size());
+  for (unsigned char ch : path) {
+    const bool alnum = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9');
+    const bool keep =
+        alnum || std::string_view("-._~!$&'()*+,;=:@/").find(static_cast<char>(ch)) != std::string_view::npos;
+    if (keep) {
+      out.push_back(static_cast<char>(ch));
+    } else {
+      out.push_back('%');
+      out.push_back(kHex[ch >> 4]);
+      out.push_back(kHex[ch & 15]);
+    }
+  }
+  return out;
+}
+
+// The redirect body quotes the location; the query comes from the client.
+std::string HtmlEscape(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (char ch : s) {
+    switch (ch) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&#34;"; break;
+      case '\'': out += "&#39;"; break;
+      default: out.push_back(ch);
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 std::optional<std::string> DecodePath(std::string_view raw) {
@@ -154,7 +191,7 @@ Plan Engine::Prepare(const Request& req) const {
   }
   plan.params.clear();
   // A trailing-slash mismatch is redirected without running the chain.
-  if (method != "CONNECT" && plan.path != "/") {
+  if (method != "CONNECT" && !plan.path.empty() && plan.path != "/") {
     std::string alt = plan.path;
     if (alt.back() == '/') {
       alt.pop_back();
@@ -164,7 +201,11 @@ Plan Engine::Prepare(const Request& req) const {
     PathParams ignored;
     if (Find(method, alt, ignored)) {
       plan.kind = Plan::Kind::Redirect;
-      plan.location = alt;
+      // The route's path, escaped again, with the query as sent.
+      plan.location = EscapePath(alt);
+      if (auto q = target.find('?'); q != std::string_view::npos && q + 1 < target.size()) {
+        plan.location.append(target.substr(q));
+      }
       return plan;
     }
   }
@@ -183,7 +224,7 @@ void Engine::Execute(const Plan& plan, const Request& req, Response& res) const 
     res.set(http::field::location, plan.location);
     if (get) {
       res.set(http::field::content_type, "text/html; charset=utf-8");
-      res.body() = "<a href=\"" + plan.location + "\">Moved Permanently</a>.\n\n";
+      res.body() = "<a href=\"" + HtmlEscape(plan.location) + "\">Moved Permanently</a>.\n\n";
     }
     return;
   }

@@ -1,7 +1,7 @@
 #include "internal/router/http_context.hpp"
 
-#include <boost/url/params_view.hpp>
-#include <boost/url/parse_query.hpp>
+#include <boost/url/encoding_opts.hpp>
+#include <boost/url/pct_string_view.hpp>
 
 namespace pos::router {
 
@@ -18,15 +18,33 @@ std::string_view Context::Param(std::string_view name) const {
   return {};
 }
 
+namespace {
+
+// One query key or value: "+" is a blank, escapes must be well formed.
+std::optional<std::string> UnescapeQueryPart(std::string_view part) {
+  auto pct = boost::urls::make_pct_string_view(part);
+  if (!pct) return std::nullopt;
+  return pct->decode(boost::urls::encoding_opts(true));
+}
+
+}  // namespace
+
 std::optional<std::string> Context::Query(std::string_view key) const {
   if (!query_) {
     query_.emplace();
-    if (!raw_query_.empty()) {
-      // A query that does not parse reads as empty, as a lenient server would.
-      if (auto parsed = boost::urls::parse_query(raw_query_)) {
-        boost::urls::params_view params = *parsed;
-        for (auto p : params) query_->emplace_back(p.key, p.has_value ? std::string(p.value) : std::string());
-      }
+    // Pair by pair: a malformed pair (bad escape, ';' inside) is skipped and the
+    // rest still read.
+    std::string_view rest = raw_query_;
+    while (!rest.empty()) {
+      const size_t amp = rest.find('&');
+      std::string_view pair = rest.substr(0, amp);
+      rest = amp == std::string_view::npos ? std::string_view() : rest.substr(amp + 1);
+      if (pair.empty() || pair.find(';') != std::string_view::npos) continue;
+      const size_t eq = pair.find('=');
+      auto k = UnescapeQueryPart(pair.substr(0, eq));
+      auto v = UnescapeQueryPart(eq == std::string_view::npos ? std::string_view() : pair.substr(eq + 1));
+      if (!k || !v) continue;
+      query_->emplace_back(std::move(*k), std::move(*v));
     }
   }
   for (const auto& [k, v] : *query_) {
@@ -43,9 +61,14 @@ std::string Context::DefaultQuery(std::string_view key, std::string_view fallbac
 Result<Json> Context::BodyJSON() const {
   const std::string& b = req_.body();
   if (b.empty()) return Fail("EOF");
-  Json j = Json::parse(b, nullptr, false);
-  if (j.is_discarded()) return Fail("invalid character in JSON body");
-  return j;
+  try {
+    return Json::parse(b);
+  } catch (const Json::parse_error& e) {
+    // "[json.exception.parse_error.101] parse error at ...": keep the readable part.
+    std::string_view what = e.what();
+    if (auto close = what.find("] "); close != std::string_view::npos) what.remove_prefix(close + 2);
+    return Fail("invalid JSON: " + std::string(what));
+  }
 }
 
 void Context::Write(int code, std::string body) {

@@ -43,9 +43,11 @@ class Context {
   // Decoded path parameter; "" when the route has none of that name.
   std::string_view Param(std::string_view name) const;
   // First decoded value of a query key ("+" reads as a blank); nullopt when absent.
+  // Pairs with a malformed escape or a ';' are skipped.
   std::optional<std::string> Query(std::string_view key) const;
   std::string DefaultQuery(std::string_view key, std::string_view fallback) const;
-  // Decodes the body as a JSON value; an empty or malformed body is an error.
+  // Decodes the body as a JSON value; an empty body fails with "EOF", a malformed
+  // one with "invalid JSON: <parser's text>".
   Result<Json> BodyJSON() const;
 
   // Per-request store.

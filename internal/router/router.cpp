@@ -5,9 +5,16 @@
 namespace pos::router {
 
 Router::Router(const config::Config& config, std::shared_ptr<handler::HealthHandler> health,
-               std::shared_ptr<middleware::AuthMiddleware> auth_middleware, const app::Services& /*services*/,
-               const app::Validators& /*validators*/)
-    : config_(config), healthHandler_(std::move(health)), authMiddleware_(std::move(auth_middleware)) {}
+               std::shared_ptr<middleware::AuthMiddleware> auth_middleware, const app::Services& services,
+               const app::Validators& validators)
+    : config_(config),
+      healthHandler_(std::move(health)),
+      authMiddleware_(std::move(auth_middleware)),
+      organizationHandler_(handler::NewOrganizationHandler(services.organizationService, validators.organizationValidator)),
+      outletHandler_(handler::NewOutletHandler(services.outletService, validators.outletValidator)),
+      outletSettingHandler_(handler::NewOutletSettingHandler(services.outletSettingService)),
+      authHandler_(handler::NewAuthHandler(services.authService)),
+      userHandler_(handler::NewUserHandler(services.userService, validators.userValidator)) {}
 
 std::shared_ptr<Router> NewRouter(const config::Config& config, std::shared_ptr<handler::HealthHandler> health,
                                   std::shared_ptr<middleware::AuthMiddleware> auth_middleware,
@@ -17,12 +24,7 @@ std::shared_ptr<Router> NewRouter(const config::Config& config, std::shared_ptr<
 
 std::unique_ptr<Engine> Router::Init() const {
   auto engine = std::make_unique<Engine>();
-  engine->Use(middleware::JsonAPI);
-  engine->Use(middleware::CorrelationID);
-  engine->Use(middleware::Recover);
-  engine->Use(middleware::HTTPStatLogger);
-  engine->Use(middleware::PopulateContext);
-  engine->Use(middleware::CORS);
+  middleware::UseGlobalChain(*engine);
   addAppRoutes(*engine);
   return engine;
 }
@@ -35,7 +37,37 @@ static HandlerFunc Op(const std::shared_ptr<H>& h, void (H::*op)(Context&) const
 
 std::vector<RouteRow> Router::RouteTable() const {
   // clang-format off
+  using handler::OrganizationHandler;
+  using handler::OutletHandler;
+  using handler::OutletSettingHandlerImpl;
+  using handler::AuthHandler;
+  using handler::UserHandler;
   return {
+      {"POST",   "/auth/login",                         Guard::P, Op(authHandler_, &AuthHandler::Login)},
+      {"POST",   "/auth/logout",                        Guard::P, Op(authHandler_, &AuthHandler::Logout)},
+      {"POST",   "/auth/refresh",                       Guard::P, Op(authHandler_, &AuthHandler::RefreshToken)},
+      {"GET",    "/auth/validate",                      Guard::P, Op(authHandler_, &AuthHandler::ValidateToken)},
+      {"GET",    "/auth/profile",                       Guard::P, Op(authHandler_, &AuthHandler::GetProfile)},
+      {"POST",   "/organizations",                      Guard::P, Op(organizationHandler_, &OrganizationHandler::CreateOrganization)},
+      {"POST",   "/users",                              Guard::M, Op(userHandler_, &UserHandler::CreateUser)},
+      {"GET",    "/users",                              Guard::M, Op(userHandler_, &UserHandler::ListUsers)},
+      {"GET",    "/users/:id",                          Guard::M, Op(userHandler_, &UserHandler::GetUser)},
+      {"PUT",    "/users/:id",                          Guard::M, Op(userHandler_, &UserHandler::UpdateUser)},
+      {"DELETE", "/users/:id",                          Guard::M, Op(userHandler_, &UserHandler::DeleteUser)},
+      {"PUT",    "/users/:id/activate",                 Guard::M, Op(userHandler_, &UserHandler::ActivateUser)},
+      {"PUT",    "/users/:id/deactivate",               Guard::M, Op(userHandler_, &UserHandler::DeactivateUser)},
+      {"POST",   "/users/select-outlet",                Guard::M, Op(userHandler_, &UserHandler::UpdateUserOutlet)},
+      {"PUT",    "/users/:id/password",                 Guard::A, Op(userHandler_, &UserHandler::ChangePassword)},
+      {"GET",    "/organizations",                      Guard::S, Op(organizationHandler_, &OrganizationHandler::ListOrganizations)},
+      {"GET",    "/organizations/:id",                  Guard::S, Op(organizationHandler_, &OrganizationHandler::GetOrganization)},
+      {"PUT",    "/organizations/:id",                  Guard::S, Op(organizationHandler_, &OrganizationHandler::UpdateOrganization)},
+      {"DELETE", "/organizations/:id",                  Guard::S, Op(organizationHandler_, &OrganizationHandler::DeleteOrganization)},
+      // the catalog, stock, sales and analytics rows sit here
+      {"GET",    "/outlets/list",                       Guard::M, Op(outletHandler_, &OutletHandler::ListOutlets)},
+      {"GET",    "/outlets/detail/:id",                 Guard::M, Op(outletHandler_, &OutletHandler::GetOutlet)},
+      {"PUT",    "/outlets/detail/:id",                 Guard::M, Op(outletHandler_, &OutletHandler::UpdateOutlet)},
+      {"GET",    "/outlets/printer-setting/:outlet_id", Guard::M, Op(outletSettingHandler_, &OutletSettingHandlerImpl::GetPrinterSettings)},
+      {"PUT",    "/outlets/printer-setting/:outlet_id", Guard::M, Op(outletSettingHandler_, &OutletSettingHandlerImpl::UpdatePrinterSettings)},
   };
   // clang-format on
 }

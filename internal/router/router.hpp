@@ -4,7 +4,12 @@
 
 #include "config/config.hpp"
 #include "internal/app/holders.hpp"
+#include "internal/handler/auth_handler.hpp"
 #include "internal/handler/health_handler.hpp"
+#include "internal/handler/organization_handler.hpp"
+#include "internal/handler/outlet_handler.hpp"
+#include "internal/handler/outlet_setting_handler.hpp"
+#include "internal/handler/user_handler.hpp"
 #include "internal/middleware/auth_middleware.hpp"
 #include "internal/router/engine.hpp"
 
@@ -38,6 +43,11 @@ class Router {
   const config::Config& config_;
   std::shared_ptr<handler::HealthHandler> healthHandler_;
   std::shared_ptr<middleware::AuthMiddleware> authMiddleware_;
+  std::shared_ptr<handler::OrganizationHandler> organizationHandler_;
+  std::shared_ptr<handler::OutletHandler> outletHandler_;
+  std::shared_ptr<handler::OutletSettingHandlerImpl> outletSettingHandler_;
+  std::shared_ptr<handler::AuthHandler> authHandler_;
+  std::shared_ptr<handler::UserHandler> userHandler_;
 };
 
 std::shared_ptr<Router> NewRouter(const config::Config& config, std::shared_ptr<handler::HealthHandler> health,

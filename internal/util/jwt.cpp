@@ -1,0 +1,170 @@
+#include "internal/util/jwt.hpp"
+
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "internal/util/strings.hpp"
+
+namespace pos::util::jwt {
+namespace {
+
+constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+
+int Sextet(char c) {
+  if (c >= 'A' && c <= 'Z') return c - 'A';
+  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+  if (c >= '0' && c <= '9') return c - '0' + 52;
+  if (c == '-') return 62;
+  if (c == '_') return 63;
+  return -1;
+}
+
+const EVP_MD* Digest(std::string_view alg) {
+  if (alg == "HS256") return EVP_sha256();
+  if (alg == "HS384") return EVP_sha384();
+  if (alg == "HS512") return EVP_sha512();
+  return nullptr;
+}
+
+Result<std::string> Mac(const EVP_MD* md, std::string_view secret, std::string_view data) {
+  if (secret.empty()) return Fail("key is invalid");
+  std::array<unsigned char, EVP_MAX_MD_SIZE> out{};
+  unsigned int len = 0;
+  if (HMAC(md, secret.data(), static_cast<int>(secret.size()), reinterpret_cast<const unsigned char*>(data.data()),
+           data.size(), out.data(), &len) == nullptr) {
+    return Fail("hmac computation failed");
+  }
+  return std::string(reinterpret_cast<const char*>(out.data()), len);
+}
+
+std::unexpected<Error> Malformed(std::string_view why) { return Fail(Cat({"token is malformed: ", why})); }
+
+// A NumericDate claim in whole seconds (fractions cut); nullopt when absent.
+Result<std::optional<std::int64_t>> Seconds(const Json& payload, std::string_view key) {
+  auto it = payload.find(key);
+  if (it == payload.end() || it->is_null()) return std::optional<std::int64_t>();
+  if (!it->is_number()) return Malformed("could not JSON decode claim");
+  if (it->is_number_integer()) {
+    if (it->is_number_unsigned() && it->get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX)) {
+      return Malformed("could not JSON decode claim");
+    }
+    return std::optional<std::int64_t>(it->get<std::int64_t>());
+  }
+  const double v = it->get<double>();
+  if (!std::isfinite(v) || v >= 9.2e18 || v <= -9.2e18) return Malformed("could not JSON decode claim");
+  return std::optional<std::int64_t>(static_cast<std::int64_t>(std::floor(v)));
+}
+
+}  // namespace
+
+std::string Base64UrlEncode(std::string_view bytes) {
+  std::string out;
+  out.reserve((bytes.size() + 2) / 3 * 4);
+  std::size_t i = 0;
+  for (; i + 3 <= bytes.size(); i += 3) {
+    const std::uint32_t n = static_cast<unsigned char>(bytes[i]) << 16 | static_cast<unsigned char>(bytes[i + 1]) << 8 |
+                            static_cast<unsigned char>(bytes[i + 2]);
+    out.push_back(kAlphabet[n >> 18 & 63]);
+    out.push_back(kAlphabet[n >> 12 & 63]);
+    out.push_back(kAlphabet[n >> 6 & 63]);
+    out.push_back(kAlphabet[n & 63]);
+  }
+  const std::size_t rest = bytes.size() - i;
+  if (rest == 1) {
+    const std::uint32_t n = static_cast<unsigned char>(bytes[i]) << 16;
+    out.push_back(kAlphabet[n >> 18 & 63]);
+    out.push_back(kAlphabet[n >> 12 & 63]);
+  } else if (rest == 2) {
+    const std::uint32_t n = static_cast<unsigned char>(bytes[i]) << 16 | static_cast<unsigned char>(bytes[i + 1]) << 8;
+    out.push_back(kAlphabet[n >> 18 & 63]);
+    out.push_back(kAlphabet[n >> 12 & 63]);
+    out.push_back(kAlphabet[n >> 6 & 63]);
+  }
+  return out;
+}
+
+Result<std::string> Base64UrlDecode(std::string_view text) {
+  if (text.size() % 4 == 1) return Fail("illegal base64 data at input byte " + std::to_string(text.size() - 1));
+  std::string out;
+  out.reserve(text.size() * 3 / 4);
+  std::uint32_t acc = 0;
+  int bits = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const int v = Sextet(text[i]);
+    if (v < 0) return Fail("illegal base64 data at input byte " + std::to_string(i));
+    acc = acc << 6 | static_cast<std::uint32_t>(v);
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      out.push_back(static_cast<char>(acc >> bits & 0xFF));
+    }
+  }
+  return out;
+}
+
+Result<std::string> Sign(const Json& header, const Json& payload, std::string_view secret) {
+  auto alg = header.find("alg");
+  const EVP_MD* md = alg != header.end() && alg->is_string() ? Digest(alg->get_ref<const std::string&>()) : nullptr;
+  if (md == nullptr) return Fail("signing method (alg) is unavailable");
+  std::string signing_input = Base64UrlEncode(header.dump()) + "." + Base64UrlEncode(payload.dump());
+  auto mac = Mac(md, secret, signing_input);
+  if (!mac) return Fail(mac.error());
+  signing_input += '.';
+  signing_input += Base64UrlEncode(*mac);
+  return signing_input;
+}
+
+Result<Json> Verify(std::string_view token, std::string_view secret, Time now) {
+  const auto dot1 = token.find('.');
+  const auto dot2 = dot1 == std::string_view::npos ? dot1 : token.find('.', dot1 + 1);
+  if (dot2 == std::string_view::npos || token.find('.', dot2 + 1) != std::string_view::npos) {
+    return Malformed("token contains an invalid number of segments");
+  }
+  const std::string_view signing_input = token.substr(0, dot2);
+
+  auto header_bytes = Base64UrlDecode(token.substr(0, dot1));
+  if (!header_bytes) return Malformed("could not base64 decode header");
+  Json header = Json::parse(*header_bytes, nullptr, false);
+  if (header.is_discarded() || !header.is_object()) return Malformed("could not JSON decode header");
+
+  auto payload_bytes = Base64UrlDecode(token.substr(dot1 + 1, dot2 - dot1 - 1));
+  if (!payload_bytes) return Malformed("could not base64 decode claim");
+  Json payload = Json::parse(*payload_bytes, nullptr, false);
+  if (payload.is_discarded() || !payload.is_object()) return Malformed("could not JSON decode claim");
+
+  auto signature = Base64UrlDecode(token.substr(dot2 + 1));
+  if (!signature) return Malformed("could not base64 decode signature");
+
+  // The key is only ever an HMAC secret, whatever the token claims to be.
+  auto alg = header.find("alg");
+  if (alg == header.end() || !alg->is_string()) return Fail("token is unverifiable: signing method (alg) is unavailable");
+  const std::string& name = alg->get_ref<const std::string&>();
+  const EVP_MD* md = Digest(name);
+  if (md == nullptr) return Fail("unexpected signing method: " + name);
+
+  auto expected = Mac(md, secret, signing_input);
+  if (!expected) return Fail(Cat({"token is unverifiable: ", expected.error().message()}));
+  if (signature->size() != expected->size() ||
+      CRYPTO_memcmp(signature->data(), expected->data(), expected->size()) != 0) {
+    return Fail("token signature is invalid: signature is invalid");
+  }
+
+  auto exp = Seconds(payload, "exp");
+  if (!exp) return Fail(exp.error());
+  auto nbf = Seconds(payload, "nbf");
+  if (!nbf) return Fail(nbf.error());
+  // Both claims are whole seconds, so comparing floor(now) decides exactly:
+  // now < exp  <=>  floor(now) < exp, and now < nbf  <=>  floor(now) < nbf.
+  const auto now_s = std::chrono::floor<std::chrono::seconds>(now).time_since_epoch().count();
+  if (*exp && now_s >= **exp) return Fail("token has invalid claims: token is expired");
+  if (*nbf && now_s < **nbf) return Fail("token has invalid claims: token is not valid yet");
+  return payload;
+}
+
+}  // namespace pos::util::jwt

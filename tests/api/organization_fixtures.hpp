@@ -1,0 +1,145 @@
+#pragma once
+// Shared fixture of the organization, outlet and printer-setting API tests: the
+// real wired service over the throwaway database, sign-ups, seeded users and
+// bearer tokens through the real sign-in route.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "internal/db/pqxx_include.hpp"
+#include "internal/util/password.hpp"
+#include "tests/support/test_env.hpp"
+#include "tests/support/test_server.hpp"
+
+namespace pos::testing::api {
+
+using Json = nlohmann::ordered_json;
+
+inline constexpr const char* kPassword = "secret123";
+
+// One bcrypt hash of kPassword for every seeded user.
+inline const std::string& PasswordHash() {
+  static const std::string hash = *util::HashPassword(kPassword);
+  return hash;
+}
+
+// The smallest valid sign-up; tag keeps names and e-mails apart.
+inline Json SignUpBody(const std::string& tag) {
+  return Json{{"organization_name", "Org " + tag}, {"plan_type", "basic"},
+              {"admin_name", "Admin " + tag},      {"admin_email", "admin-" + tag + "@example.com"},
+              {"admin_password", kPassword},       {"outlet_name", "Outlet " + tag},
+              {"outlet_currency", "IDR"}};
+}
+
+// Keys of a JSON object, in order.
+inline std::vector<std::string> Keys(const Json& obj) {
+  std::vector<std::string> out;
+  for (auto it = obj.begin(); it != obj.end(); ++it) out.push_back(it.key());
+  return out;
+}
+
+// The envelope of one refusal or failure.
+inline Json Failure(const std::string& code, const std::string& entity, const std::string& cause) {
+  return Json{{"success", false},
+              {"data", nullptr},
+              {"errors", Json::array({Json{{"code", code}, {"entity", entity}, {"cause", cause}}})}};
+}
+
+inline Headers Bearer(const std::string& token) { return {{"Authorization", "Bearer " + token}}; }
+
+// A single value of a query on the throwaway database ("" for NULL).
+inline std::string Scalar(const std::string& sql) {
+  pqxx::connection c(TestDatabase().DSN());
+  pqxx::nontransaction tx(c);
+  auto r = tx.exec(sql);
+  if (r.empty() || r[0][0].is_null()) return {};
+  return r[0][0].c_str();
+}
+inline std::int64_t Count(const std::string& sql) { return std::stoll(Scalar(sql)); }
+
+// Rows of the three tenancy tables together.
+inline std::int64_t TenancyRows() {
+  return Count(
+      "SELECT (SELECT count(*) FROM organizations) + (SELECT count(*) FROM users) + (SELECT count(*) FROM outlets)");
+}
+
+struct SignedUp {
+  Json data;  // the sign-up answer's data
+  std::string organization_id;
+  std::string admin_email;
+  std::string outlet_id;
+};
+
+class ApiTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { server_ = TestServer::ForApp(TestConfig()).release(); }
+  static void TearDownTestSuite() {
+    delete server_;
+    server_ = nullptr;
+  }
+  void SetUp() override { TruncateAll(); }
+
+  HttpClient& Client() {
+    if (!client_) client_ = std::make_unique<HttpClient>(server_->Port());
+    return *client_;
+  }
+  HttpClient NewClient() const { return HttpClient(server_->Port()); }
+
+  HttpResponse PostJson(const std::string& path, const Json& body, const Headers& h = {}) {
+    return Client().Post(path, body.dump(), h);
+  }
+  HttpResponse PutJson(const std::string& path, const Json& body, const Headers& h = {}) {
+    return Client().Put(path, body.dump(), h);
+  }
+
+  SignedUp SignUp(const std::string& tag, Json body = {}) {
+    if (body.is_null()) body = SignUpBody(tag);
+    auto res = PostJson("/api/v1/organizations", body);
+    EXPECT_EQ(res.status, 200) << res.body;
+    SignedUp s;
+    s.data = res.Json()["data"];
+    s.organization_id = s.data["organization"]["id"].get<std::string>();
+    s.admin_email = s.data["admin_user"]["email"].get<std::string>();
+    s.outlet_id = s.data["default_outlet"]["id"].get<std::string>();
+    return s;
+  }
+
+  // Inserts a user with kPassword; returns its id.
+  static std::string SeedUser(const std::string& organization_id, const std::string& role, const std::string& email,
+                              const std::optional<std::string>& outlet_id = std::nullopt) {
+    const std::string id = Scalar("SELECT gen_random_uuid()");
+    ExecSql("INSERT INTO users (id, organization_id, outlet_id, name, email, password_hash, role, created_at, "
+            "updated_at) VALUES ('" +
+            id + "', '" + organization_id + "', " + (outlet_id ? "'" + *outlet_id + "'" : "NULL") + ", 'Seeded', '" +
+            email + "', '" + PasswordHash() + "', '" + role +
+            "', now() AT TIME ZONE 'UTC', now() AT TIME ZONE 'UTC')");
+    return id;
+  }
+
+  std::string Login(const std::string& email) {
+    auto res = PostJson("/api/v1/auth/login", Json{{"email", email}, {"password", kPassword}});
+    EXPECT_EQ(res.status, 200) << res.body;
+    if (res.status != 200) return {};
+    return res.Json()["data"]["token"].get<std::string>();
+  }
+
+  // A signed-in superadmin, in an organization "Platform" (enterprise) of its own:
+  // sign-in treats users of a missing organization as gone.
+  std::string SuperAdminToken() {
+    const std::string org = Scalar(
+        "INSERT INTO organizations (name, plan_type, created_at, updated_at) VALUES ('Platform', 'enterprise', "
+        "now() AT TIME ZONE 'UTC', now() AT TIME ZONE 'UTC') RETURNING id");
+    SeedUser(org, "superadmin", "root@example.com");
+    return Login("root@example.com");
+  }
+
+  static TestServer* server_;
+  std::unique_ptr<HttpClient> client_;
+};
+
+inline TestServer* ApiTest::server_ = nullptr;
+
+}  // namespace pos::testing::api

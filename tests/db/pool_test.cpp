@@ -1,0 +1,190 @@
+// The connection pool against the real database: session zone and limits.
+#include "internal/db/postgres.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <thread>
+
+#include <unistd.h>
+
+#include "tests/support/test_env.hpp"
+
+namespace pos::db {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::TestDatabase;
+
+std::shared_ptr<Pool> OpenPool(int max_idle, int max_open, int lifetime_seconds) {
+  config::Database cfg = TestDatabase();
+  cfg.MaxIdleConnectionsInSecond = max_idle;
+  cfg.MaxOpenConnectionsInSecond = max_open;
+  cfg.ConnectionMaxLifetimeInSecond = lifetime_seconds;
+  auto pool = NewPostgres(cfg);
+  if (!pool) throw std::runtime_error(pool.error().message());
+  return *pool;
+}
+
+std::string Scalar(Pool::Lease& lease, const std::string& sql) {
+  pqxx::nontransaction tx(lease.conn());
+  return tx.exec1(sql)[0].c_str();
+}
+
+TEST(Pool, EverySessionRunsInJakartaTime) {
+  auto pool = OpenPool(2, 4, 0);
+  auto a = pool->Acquire();
+  auto b = pool->Acquire();
+  ASSERT_TRUE(a.has_value() && b.has_value());
+  EXPECT_EQ(Scalar(*a, "SHOW TimeZone"), "Asia/Jakarta");
+  EXPECT_EQ(Scalar(*b, "SHOW TimeZone"), "Asia/Jakarta");
+  // Day boundaries in the session zone: 17:00 UTC is midnight in Jakarta.
+  EXPECT_EQ(Scalar(*a, "SELECT to_char(timestamptz '2023-12-31 17:00:00+00', 'YYYY-MM-DD HH24:MI')"), "2024-01-01 00:00");
+}
+
+TEST(Pool, NewPostgresFailsForAnUnreachableServer) {
+  config::Database cfg = TestDatabase();
+  cfg.Port = "1";
+  auto pool = NewPostgres(cfg);
+  ASSERT_FALSE(pool.has_value());
+  EXPECT_FALSE(pool.error().message().empty());
+}
+
+TEST(Pool, NewPostgresFailsForAMissingDatabase) {
+  config::Database cfg = TestDatabase();
+  cfg.DB = "no_such_database_here";
+  auto pool = NewPostgres(cfg);
+  ASSERT_FALSE(pool.has_value());
+  EXPECT_NE(pool.error().message().find("no_such_database_here"), std::string::npos) << pool.error().message();
+}
+
+TEST(Pool, PasswordWithBlanksAndQuotesConnects) {
+  const std::string role = "pos_dsn_probe_" + std::to_string(::getpid());
+  const std::string password = "se cret'with\\odd=chars";
+  std::string quoted;  // as an SQL literal
+  for (char ch : password) quoted += ch == '\'' ? std::string("''") : std::string(1, ch);
+  testing::ExecSql("CREATE ROLE " + role + " LOGIN PASSWORD '" + quoted + "'");
+  struct DropRole {
+    std::string role;
+    ~DropRole() {
+      try {
+        testing::ExecSql("DROP ROLE IF EXISTS " + role);
+      } catch (...) {
+      }
+    }
+  } drop{role};
+  {
+    config::Database cfg = TestDatabase();
+    cfg.Username = role;
+    cfg.Password = password;
+    auto pool = NewPostgres(cfg);
+    ASSERT_TRUE(pool.has_value()) << pool.error().message();
+    auto l = (*pool)->Acquire();
+    ASSERT_TRUE(l.has_value());
+    EXPECT_EQ(Scalar(*l, "SELECT current_user"), role);
+  }
+}
+
+TEST(Pool, MaxOpenBlocksUntilAConnectionIsReturned) {
+  auto pool = OpenPool(2, 2, 0);
+  auto first = pool->Acquire();
+  auto second = pool->Acquire();
+  ASSERT_TRUE(first.has_value() && second.has_value());
+  EXPECT_EQ(pool->OpenCount(), 2);
+
+  std::atomic<bool> got{false};
+  auto third = std::async(std::launch::async, [&] {
+    auto l = pool->Acquire();
+    got = true;
+    return l;
+  });
+  std::this_thread::sleep_for(300ms);
+  EXPECT_FALSE(got.load());  // the third waits
+
+  *first = Pool::Lease();  // returned
+  ASSERT_EQ(third.wait_for(5s), std::future_status::ready);
+  auto lease = third.get();
+  ASSERT_TRUE(lease.has_value());
+  EXPECT_EQ(Scalar(*lease, "SELECT 1"), "1");
+  EXPECT_LE(pool->OpenCount(), 2);
+}
+
+TEST(Pool, ZeroMaxOpenMeansNoLimit) {
+  auto pool = OpenPool(0, 0, 0);
+  std::vector<Pool::Lease> leases;
+  for (int i = 0; i < 6; ++i) {
+    auto l = pool->Acquire();
+    ASSERT_TRUE(l.has_value());
+    leases.push_back(std::move(*l));
+  }
+  EXPECT_EQ(pool->OpenCount(), 6);
+}
+
+TEST(Pool, ZeroMaxIdleHoldsNoConnectionIdle) {
+  auto pool = OpenPool(0, 4, 0);
+  std::string pid_before;
+  {
+    auto l = pool->Acquire();
+    ASSERT_TRUE(l.has_value());
+    pid_before = Scalar(*l, "SELECT pg_backend_pid()");
+  }
+  EXPECT_EQ(pool->IdleCount(), 0);
+  EXPECT_EQ(pool->OpenCount(), 0);
+  auto l = pool->Acquire();
+  ASSERT_TRUE(l.has_value());
+  EXPECT_NE(Scalar(*l, "SELECT pg_backend_pid()"), pid_before);  // a new connection
+}
+
+TEST(Pool, MaxIdleKeepsThatManyForReuse) {
+  auto pool = OpenPool(1, 4, 0);
+  std::string pid;
+  {
+    auto a = pool->Acquire();
+    auto b = pool->Acquire();
+    ASSERT_TRUE(a.has_value() && b.has_value());
+    pid = Scalar(*a, "SELECT pg_backend_pid()");
+    *b = Pool::Lease();  // kept idle
+    EXPECT_EQ(pool->IdleCount(), 1);
+  }  // a: one too many idle, closed
+  EXPECT_EQ(pool->IdleCount(), 1);
+  EXPECT_EQ(pool->OpenCount(), 1);
+  auto again = pool->Acquire();
+  ASSERT_TRUE(again.has_value());
+  EXPECT_EQ(pool->IdleCount(), 0);
+}
+
+TEST(Pool, ConnectionsEndAfterTheirLifetime) {
+  auto pool = OpenPool(2, 4, 1);
+  std::string pid;
+  {
+    auto l = pool->Acquire();
+    ASSERT_TRUE(l.has_value());
+    pid = Scalar(*l, "SELECT pg_backend_pid()");
+  }
+  {
+    auto l = pool->Acquire();  // still young: the same connection
+    ASSERT_TRUE(l.has_value());
+    EXPECT_EQ(Scalar(*l, "SELECT pg_backend_pid()"), pid);
+  }
+  std::this_thread::sleep_for(1100ms);
+  auto l = pool->Acquire();
+  ASSERT_TRUE(l.has_value());
+  EXPECT_NE(Scalar(*l, "SELECT pg_backend_pid()"), pid);
+  EXPECT_EQ(pool->OpenCount(), 1);
+}
+
+TEST(Pool, ZeroLifetimeNeverExpires) {
+  auto pool = OpenPool(2, 4, 0);
+  std::string pid;
+  {
+    auto l = pool->Acquire();
+    pid = Scalar(*l, "SELECT pg_backend_pid()");
+  }
+  std::this_thread::sleep_for(1100ms);
+  auto l = pool->Acquire();
+  EXPECT_EQ(Scalar(*l, "SELECT pg_backend_pid()"), pid);
+}
+
+}  // namespace
+}  // namespace pos::db
