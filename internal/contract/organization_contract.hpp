@@ -43,8 +43,8 @@ struct UpdateOrganizationRequest {
 };
 
 struct ListOrganizationsRequest {
-  int page = 1;
-  int limit = 10;
+  std::int64_t page = 1;
+  std::int64_t limit = 10;
   std::optional<std::string> search;
   std::optional<std::string> plan_type;
 };
@@ -72,9 +72,9 @@ struct CreateOrganizationResponse {
 struct ListOrganizationsResponse {
   std::vector<OrganizationResponse> organizations;
   std::int64_t total_count = 0;
-  int page = 0;
-  int limit = 0;
-  int total_pages = 0;
+  std::int64_t page = 0;
+  std::int64_t limit = 0;
+  std::int64_t total_pages = 0;
 
   Json ToJson() const;
 };

@@ -15,8 +15,8 @@
 namespace pos::contract {
 
 struct ListOutletsRequest {
-  int page = 1;
-  int limit = 10;
+  std::int64_t page = 1;
+  std::int64_t limit = 10;
   std::string search;
   std::optional<std::string> business_type;
   std::optional<bool> is_active;
@@ -57,9 +57,9 @@ Json Number(double v);
 struct ListOutletsResponse {
   std::vector<OutletResponse> outlets;
   std::int64_t total_count = 0;
-  int page = 0;
-  int limit = 0;
-  int total_pages = 0;
+  std::int64_t page = 0;
+  std::int64_t limit = 0;
+  std::int64_t total_pages = 0;
 
   Json ToJson() const;
 };

@@ -38,7 +38,8 @@ std::shared_ptr<AuthHandler> NewAuthHandler(std::shared_ptr<const service::AuthS
 void AuthHandler::Login(router::Context& c) const {
   static constexpr std::string_view kOp = "AuthHandler::Login";
   auto body = c.BodyJSON();
-  auto req = body ? contract::LoginRequest::FromJson(*body) : Result<contract::LoginRequest>(std::unexpected(body.error()));
+  auto req =
+      body ? contract::LoginRequest::FromJson(*body) : Result<contract::LoginRequest>(std::unexpected(body.error()));
   const auto log = logger::FromContext(c.Ctx());
   if (!req) {
     log.WithError(req.error()).Error("AuthHandler::Login -> request binding failed");

@@ -1,6 +1,7 @@
 #include "internal/handler/organization_handler.hpp"
 
 #include "internal/constants/error_codes.hpp"
+#include "internal/handler/paging_query.hpp"
 #include "internal/logger/logger.hpp"
 #include "internal/router/binding.hpp"
 #include "internal/util/response.hpp"
@@ -49,7 +50,9 @@ std::shared_ptr<OrganizationHandler> NewOrganizationHandler(
 void OrganizationHandler::CreateOrganization(router::Context& c) const {
   auto req = router::BindJSON<contract::CreateOrganizationRequest>(c);
   if (!req) {
-    logger::FromContext(c.Ctx()).WithError(req.error()).Error(std::string(kCreate) + " -> request binding failed");
+    // The failure text may quote the body (a password among it): it goes to the
+    // caller only, not to the log.
+    logger::FromContext(c.Ctx()).Error(std::string(kCreate) + " -> request binding failed");
     Refuse(c, constants::kCodeMissingValue, req.error().message(), kCreate);
     return;
   }
@@ -94,8 +97,8 @@ void OrganizationHandler::GetOrganization(router::Context& c) const {
 
 void OrganizationHandler::ListOrganizations(router::Context& c) const {
   contract::ListOrganizationsRequest req;
-  req.page = router::QueryIntOr(c, "page", 1);
-  req.limit = router::QueryIntOr(c, "limit", 10);
+  req.page = QueryWholeOr(c, "page", 1);
+  req.limit = QueryWholeOr(c, "limit", 10);
   req.search = router::QueryText(c, "search");
   req.plan_type = router::QueryText(c, "plan_type");
   if (auto f = organizationValidator_->ValidateListOrganizationsRequest(&req)) {

@@ -13,7 +13,9 @@ namespace {
 
 using contract::Json;
 
-std::string Line(std::string_view op, std::string_view text) { return "UserHandler::" + std::string(op) + " -> " + std::string(text); }
+std::string Line(std::string_view op, std::string_view text) {
+  return "UserHandler::" + std::string(op) + " -> " + std::string(text);
+}
 
 // A refused request: the check's message in `error`, its code in details.
 void Refuse(router::Context& c, std::string message, std::string_view code) {
@@ -112,8 +114,8 @@ std::string DescribeJson(const Json& v) {
 
 std::string DescribeUser(const contract::UserResponse& u) {
   return "{ID:" + util::ToString(u.ID) + " OrganizationID:" + util::ToString(u.OrganizationID) +
-         " OutletID:" + (u.OutletID ? util::ToString(*u.OutletID) : "<nil>") + " Name:" + u.Name +
-         " Email:" + u.Email + " Role:" + u.Role + " Permissions:" + DescribeJson(u.Permissions) +
+         " OutletID:" + (u.OutletID ? util::ToString(*u.OutletID) : "<nil>") + " Name:" + u.Name + " Email:" + u.Email +
+         " Role:" + u.Role + " Permissions:" + DescribeJson(u.Permissions) +
          " IsActive:" + (u.IsActive ? "true" : "false") + " CreatedAt:" + FormatRFC3339(u.CreatedAt) +
          " UpdatedAt:" + FormatRFC3339(u.UpdatedAt) + "}";
 }

@@ -1,9 +1,10 @@
 #pragma once
 // User records between the user service and its processor.
 #include <boost/uuid/uuid.hpp>
-#include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <nlohmann/json.hpp>
+
 #include <optional>
 #include <string>
 #include <vector>

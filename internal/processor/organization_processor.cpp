@@ -11,9 +11,10 @@ namespace {
 
 // limit × (page − 1), kept within the range the statement binds; pages that far
 // out are empty anyway.
-int PageOffset(int page, int limit) {
-  const std::int64_t offset = static_cast<std::int64_t>(limit) * (static_cast<std::int64_t>(page) - 1);
-  return offset > std::numeric_limits<int>::max() ? std::numeric_limits<int>::max() : static_cast<int>(offset);
+int PageOffset(std::int64_t page, int limit) {
+  if (page <= 1 || limit <= 0) return 0;
+  if (page - 1 > std::numeric_limits<int>::max() / limit) return std::numeric_limits<int>::max();
+  return static_cast<int>((page - 1) * limit);
 }
 
 }  // namespace
@@ -95,7 +96,7 @@ Result<models::OrganizationResponse> OrganizationProcessorImpl::GetOrganizationB
 }
 
 Result<OrganizationList> OrganizationProcessorImpl::ListOrganizations(const Context& ctx, const db::Filters& filters,
-                                                                      int page, int limit) const {
+                                                                      std::int64_t page, int limit) const {
   auto rows = organizationRepo_->List(ctx, filters, limit, PageOffset(page, limit));
   if (!rows) return Fail(rows.error().Wrap("failed to get organizations"));
   OrganizationList out;

@@ -32,7 +32,7 @@ class OrganizationProcessor {
   virtual Status DeleteOrganization(const Context& ctx, const UUID& id) const = 0;
   virtual Result<models::OrganizationResponse> GetOrganizationByID(const Context& ctx, const UUID& id) const = 0;
   // filters: fixed column names of the organizations table.
-  virtual Result<OrganizationList> ListOrganizations(const Context& ctx, const db::Filters& filters, int page,
+  virtual Result<OrganizationList> ListOrganizations(const Context& ctx, const db::Filters& filters, std::int64_t page,
                                                      int limit) const = 0;
   virtual Result<models::OrganizationResponse> UpdateOrganization(
       const Context& ctx, const UUID& id, const models::UpdateOrganizationRequest& req) const = 0;
@@ -54,7 +54,7 @@ class OrganizationProcessorImpl final : public OrganizationProcessor {
       const Context& ctx, const models::CreateOrganizationRequest& req) const override;
   Status DeleteOrganization(const Context& ctx, const UUID& id) const override;
   Result<models::OrganizationResponse> GetOrganizationByID(const Context& ctx, const UUID& id) const override;
-  Result<OrganizationList> ListOrganizations(const Context& ctx, const db::Filters& filters, int page,
+  Result<OrganizationList> ListOrganizations(const Context& ctx, const db::Filters& filters, std::int64_t page,
                                              int limit) const override;
   Result<models::OrganizationResponse> UpdateOrganization(const Context& ctx, const UUID& id,
                                                           const models::UpdateOrganizationRequest& req) const override;

@@ -9,9 +9,10 @@ namespace {
 
 // limit × (page − 1), kept within the range the statement binds; pages that far
 // out are empty anyway.
-int PageOffset(int page, int limit) {
-  const std::int64_t offset = static_cast<std::int64_t>(limit) * (static_cast<std::int64_t>(page) - 1);
-  return offset > std::numeric_limits<int>::max() ? std::numeric_limits<int>::max() : static_cast<int>(offset);
+int PageOffset(std::int64_t page, int limit) {
+  if (page <= 1 || limit <= 0) return 0;
+  if (page - 1 > std::numeric_limits<int>::max() / limit) return std::numeric_limits<int>::max();
+  return static_cast<int>((page - 1) * limit);
 }
 
 }  // namespace
@@ -37,7 +38,7 @@ Result<models::OutletResponse> OutletProcessorImpl::GetOutletByID(const Context&
 }
 
 Result<OutletList> OutletProcessorImpl::ListOutletsByOrganization(const Context& ctx, const UUID& organization_id,
-                                                                  int page, int limit) const {
+                                                                  std::int64_t page, int limit) const {
   auto rows = outletRepo_->GetByOrganizationIDWithPagination(ctx, organization_id, limit, PageOffset(page, limit));
   if (!rows) return Fail(rows.error().Wrap("failed to get outlets"));
   OutletList out;

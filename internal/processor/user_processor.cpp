@@ -40,7 +40,8 @@ Status CheckSuperAdminRow(const models::Caller& caller, const User& target) {
 Status CheckManage(const models::Caller& caller, const User& target) {
   if (auto st = CheckSuperAdminRow(caller, target); !st) return st;
   if (IsSelf(caller, target) || CanManageRole(caller.Role, target.Role)) return Ok();
-  if (caller.Role == entities::kRoleManager) return Fail(Forbidden("managers may only manage cashier or waiter accounts"));
+  if (caller.Role == entities::kRoleManager)
+    return Fail(Forbidden("managers may only manage cashier or waiter accounts"));
   return Fail(Forbidden("insufficient permissions to manage this account"));
 }
 
@@ -191,7 +192,8 @@ Result<models::UserResponse> UserProcessorImpl::UpdateUser(const Context& ctx, c
   }
   user->UpdatedAt = StampNow();
   sets.emplace_back("updated_at", db::ToParam(user->UpdatedAt));
-  if (auto st = userRepo_->UpdateColumns(ctx, user->ID, sets); !st) return Fail(st.error().Wrap("failed to update user"));
+  if (auto st = userRepo_->UpdateColumns(ctx, user->ID, sets); !st)
+    return Fail(st.error().Wrap("failed to update user"));
   return mappers::UserEntityToResponse(*user);
 }
 
@@ -257,8 +259,8 @@ Result<models::UserResponse> UserProcessorImpl::UpdateUserOutlet(const Context& 
 }
 
 Result<models::UserResponse> UserProcessorImpl::GetUserByID(const Context& ctx, const UUID& id) const {
-  auto user = LiveUser(ctx, userRepo_->GetByID(ctx, id));
-  if (!user) return Fail(user.error());
+  auto user = userRepo_->GetLiveByID(ctx, id);
+  if (!user) return UserNotFound(user.error());
   return mappers::UserEntityToResponse(*user);
 }
 

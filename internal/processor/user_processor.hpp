@@ -58,8 +58,7 @@ class UserProcessorImpl final : public UserProcessor {
                                           const models::CreateUserRequest& req) const override;
   Result<models::UserList> ListUsers(const Context& ctx, const UUID& organization_id, int page, int limit,
                                      const models::UserListFilters& filters) const override;
-  Result<models::UserResponse> GetUser(const Context& ctx, const models::Caller& caller,
-                                       const UUID& id) const override;
+  Result<models::UserResponse> GetUser(const Context& ctx, const models::Caller& caller, const UUID& id) const override;
   Result<models::UserResponse> UpdateUser(const Context& ctx, const models::Caller& caller, const UUID& id,
                                           const models::UpdateUserRequest& req) const override;
   Status DeleteUser(const Context& ctx, const models::Caller& caller, const UUID& id) const override;

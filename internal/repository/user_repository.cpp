@@ -50,6 +50,14 @@ Result<User> UserRepositoryImpl::GetByID(const Context& ctx, const UUID& id) con
                  [&](pqxx::transaction_base& tx) { return db::First(db::Exec(tx, kUserByID, db::P(id)), T()); });
 }
 
+constexpr std::string_view kLiveUserByID =
+    "SELECT u.* FROM users u WHERE u.id = $1 "
+    "AND EXISTS (SELECT 1 FROM organizations o WHERE o.id = u.organization_id) LIMIT 1";
+Result<User> UserRepositoryImpl::GetLiveByID(const Context& ctx, const UUID& id) const {
+  return db::Run(ctx, *db_,
+                 [&](pqxx::transaction_base& tx) { return db::First(db::Exec(tx, kLiveUserByID, db::P(id)), T()); });
+}
+
 constexpr std::string_view kUsersByOrganization = "SELECT * FROM users WHERE organization_id = $1";
 Result<std::vector<User>> UserRepositoryImpl::GetByOrganizationID(const Context& ctx, const UUID& org_id) const {
   return db::Run(ctx, *db_, [&](pqxx::transaction_base& tx) -> Result<std::vector<User>> {

@@ -23,6 +23,9 @@ class UserRepository {
   virtual Result<std::vector<entities::User>> GetActiveUsers(const Context& ctx, const UUID& org_id) const = 0;
   virtual Result<entities::User> GetByEmail(const Context& ctx, std::string_view email) const = 0;
   virtual Result<entities::User> GetByID(const Context& ctx, const UUID& id) const = 0;
+  // GetByID for a user whose organization row still exists (one statement:
+  // the token check runs it on every protected request).
+  virtual Result<entities::User> GetLiveByID(const Context& ctx, const UUID& id) const = 0;
   virtual Result<std::vector<entities::User>> GetByOrganizationID(const Context& ctx, const UUID& org_id) const = 0;
   virtual Result<std::vector<entities::User>> GetByRole(const Context& ctx, std::string_view role) const = 0;
   virtual Result<db::Page<entities::User>> List(const Context& ctx, const db::Filters& filters, int limit,
@@ -42,6 +45,7 @@ class UserRepositoryImpl final : public UserRepository {
   Result<std::vector<entities::User>> GetActiveUsers(const Context& ctx, const UUID& org_id) const override;
   Result<entities::User> GetByEmail(const Context& ctx, std::string_view email) const override;
   Result<entities::User> GetByID(const Context& ctx, const UUID& id) const override;
+  Result<entities::User> GetLiveByID(const Context& ctx, const UUID& id) const override;
   Result<std::vector<entities::User>> GetByOrganizationID(const Context& ctx, const UUID& org_id) const override;
   Result<std::vector<entities::User>> GetByRole(const Context& ctx, std::string_view role) const override;
   Result<db::Page<entities::User>> List(const Context& ctx, const db::Filters& filters, int limit,

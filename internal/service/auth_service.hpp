@@ -78,7 +78,6 @@ class AuthServiceImpl final : public AuthService {
 
 // The secret is the configuration's token secret; tokens live 24 hours.
 std::shared_ptr<AuthServiceImpl> NewAuthService(std::shared_ptr<const processor::UserProcessor> user_processor,
-                                                std::string jwt_secret,
-                                                std::chrono::nanoseconds token_ttl = kTokenTTL);
+                                                std::string jwt_secret, std::chrono::nanoseconds token_ttl = kTokenTTL);
 
 }  // namespace pos::service

@@ -42,7 +42,8 @@ contract::Response OrganizationServiceImpl::ListOrganizations(const Context& ctx
   db::Filters filters;
   if (req.plan_type) filters.emplace_back("plan_type", db::ToParam(*req.plan_type));
   if (req.search) filters.emplace_back("name", db::ToParam(*req.search));
-  auto list = organizationProcessor_->ListOrganizations(ctx, filters, req.page, req.limit);
+  // The limit was checked to lie in 1..100.
+  auto list = organizationProcessor_->ListOrganizations(ctx, filters, req.page, static_cast<int>(req.limit));
   if (!list) return ServiceFailure(list.error());
 
   contract::ListOrganizationsResponse out;
@@ -53,7 +54,7 @@ contract::Response OrganizationServiceImpl::ListOrganizations(const Context& ctx
   out.total_count = list->total;
   out.page = req.page;
   out.limit = req.limit;
-  out.total_pages = static_cast<int>(list->total / req.limit + (list->total % req.limit != 0 ? 1 : 0));
+  out.total_pages = list->total / req.limit + (list->total % req.limit != 0 ? 1 : 0);
   return contract::BuildSuccessResponse(out.ToJson());
 }
 

@@ -24,8 +24,8 @@ contract::Response OutletServiceImpl::GetOutletByID(const Context& ctx, const UU
 }
 
 contract::Response OutletServiceImpl::ListOutlets(const Context& ctx, const contract::ListOutletsRequest& req) const {
-  const int page = req.page < 1 ? 1 : req.page;
-  const int limit = req.limit < 1 ? 10 : (req.limit > 100 ? 100 : req.limit);
+  const std::int64_t page = req.page < 1 ? 1 : req.page;
+  const int limit = req.limit < 1 ? 10 : (req.limit > 100 ? 100 : static_cast<int>(req.limit));
   auto list = outletProcessor_->ListOutletsByOrganization(ctx, req.organization_id, page, limit);
   if (!list) return ServiceFailure(list.error());
 
@@ -36,7 +36,7 @@ contract::Response OutletServiceImpl::ListOutlets(const Context& ctx, const cont
   out.page = page;
   out.limit = limit;
   const auto pages = (list->total + limit - 1) / limit;
-  out.total_pages = pages == 0 ? 1 : static_cast<int>(pages);
+  out.total_pages = pages == 0 ? 1 : pages;
   return contract::BuildSuccessResponse(out.ToJson());
 }
 

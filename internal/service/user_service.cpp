@@ -77,7 +77,8 @@ Result<contract::ListUsersResponse> UserServiceImpl::ListUsers(const Context& ct
 }
 
 Result<contract::UserResponse> UserServiceImpl::UpdateUser(const Context& ctx, const models::Caller& caller,
-                                                           const UUID& id, const contract::UpdateUserRequest& req) const {
+                                                           const UUID& id,
+                                                           const contract::UpdateUserRequest& req) const {
   return ToContract(userProcessor_->UpdateUser(ctx, caller, id, mappers::UpdateUserRequestToModel(req)));
 }
 

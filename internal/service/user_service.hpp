@@ -56,7 +56,8 @@ class UserServiceImpl final : public UserService {
                                          const UUID& id) const override;
   Result<contract::UserResponse> GetUserByEmail(const Context& ctx, std::string_view email) const override;
   Result<contract::UserResponse> GetUserByID(const Context& ctx, const UUID& id) const override;
-  Result<contract::ListUsersResponse> ListUsers(const Context& ctx, const contract::ListUsersRequest& req) const override;
+  Result<contract::ListUsersResponse> ListUsers(const Context& ctx,
+                                                const contract::ListUsersRequest& req) const override;
   Result<contract::UserResponse> UpdateUser(const Context& ctx, const models::Caller& caller, const UUID& id,
                                             const contract::UpdateUserRequest& req) const override;
   Result<contract::UserResponse> UpdateUserOutlet(const Context& ctx, const models::Caller& caller,

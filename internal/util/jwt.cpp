@@ -16,14 +16,15 @@ namespace {
 
 constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
 
-int Sextet(char c) {
-  if (c >= 'A' && c <= 'Z') return c - 'A';
-  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-  if (c >= '0' && c <= '9') return c - '0' + 52;
-  if (c == '-') return 62;
-  if (c == '_') return 63;
-  return -1;
-}
+// Every token check decodes three segments: one table lookup per character.
+constexpr std::array<signed char, 256> kSextets = [] {
+  std::array<signed char, 256> t{};
+  t.fill(-1);
+  for (int i = 0; i < 64; ++i) t[static_cast<unsigned char>(kAlphabet[i])] = static_cast<signed char>(i);
+  return t;
+}();
+
+int Sextet(char c) { return kSextets[static_cast<unsigned char>(c)]; }
 
 const EVP_MD* Digest(std::string_view alg) {
   if (alg == "HS256") return EVP_sha256();
@@ -143,7 +144,8 @@ Result<Json> Verify(std::string_view token, std::string_view secret, Time now) {
 
   // The key is only ever an HMAC secret, whatever the token claims to be.
   auto alg = header.find("alg");
-  if (alg == header.end() || !alg->is_string()) return Fail("token is unverifiable: signing method (alg) is unavailable");
+  if (alg == header.end() || !alg->is_string())
+    return Fail("token is unverifiable: signing method (alg) is unavailable");
   const std::string& name = alg->get_ref<const std::string&>();
   const EVP_MD* md = Digest(name);
   if (md == nullptr) return Fail("unexpected signing method: " + name);

@@ -3,6 +3,7 @@
 #include "internal/constants/error_codes.hpp"
 #include "internal/entities/entity_common.hpp"
 #include "internal/util/validation.hpp"
+#include "internal/validator/user_validator.hpp"
 
 namespace pos::validator {
 namespace {
@@ -10,15 +11,8 @@ namespace {
 using constants::kCodeInvalidValue;
 using constants::kCodeMissingValue;
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-
-// Empty once white space is removed at both ends.
-bool Blank(std::string_view s) {
-  for (char c : s) {
-    if (!IsSpace(c)) return false;
-  }
-  return true;
-}
+// Empty once white space (Unicode's, not only ASCII's) is removed at both ends.
+bool Blank(std::string_view s) { return IsBlank(s); }
 
 std::optional<CodedFailure> Refuse(std::string message, std::string_view code) {
   return CodedFailure{std::move(message), std::string(code)};

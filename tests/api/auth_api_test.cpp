@@ -122,8 +122,11 @@ TEST_F(AuthApiTest, TokenRoutesWithoutAToken) {
                                      {"POST", "/api/v1/auth/refresh", "RefreshToken"},
                                      {"GET", "/api/v1/auth/validate", "ValidateToken"},
                                      {"GET", "/api/v1/auth/profile", "GetProfile"}};
-  const std::vector<Headers> no_token = {{}, {{"Authorization", "Bearer "}}, {{"Authorization", "bearer abc"}},
-                                         {{"Authorization", "Bearer  abc"}}, {{"Authorization", "abc"}}};
+  const std::vector<Headers> no_token = {{},
+                                         {{"Authorization", "Bearer "}},
+                                         {{"Authorization", "bearer abc"}},
+                                         {{"Authorization", "Bearer  abc"}},
+                                         {{"Authorization", "abc"}}};
   for (const auto& r : routes) {
     for (const auto& h : no_token) {
       LogCapture logs;
@@ -142,14 +145,18 @@ TEST_F(AuthApiTest, ValidateProfileLogoutAndRefresh) {
     auto res = client.Get("/api/v1/auth/validate", Bearer(token));
     EXPECT_EQ(res.status, 200);
     EXPECT_EQ(res.body, authfx::UserJson(mia));
-    EXPECT_EQ(logs.Matching("AuthHandler::ValidateToken -> Successfully validated token for user = mia@example.com").size(), 1u);
+    EXPECT_EQ(
+        logs.Matching("AuthHandler::ValidateToken -> Successfully validated token for user = mia@example.com").size(),
+        1u);
   }
   {
     LogCapture logs;
     auto res = client.Get("/api/v1/auth/profile", Bearer(token));
     EXPECT_EQ(res.status, 200);
     EXPECT_EQ(res.body, authfx::UserJson(mia));
-    EXPECT_EQ(logs.Matching("AuthHandler::GetProfile -> Successfully retrieved profile for user = mia@example.com").size(), 1u);
+    EXPECT_EQ(
+        logs.Matching("AuthHandler::GetProfile -> Successfully retrieved profile for user = mia@example.com").size(),
+        1u);
   }
   {
     LogCapture logs;
@@ -170,7 +177,9 @@ TEST_F(AuthApiTest, ValidateProfileLogoutAndRefresh) {
                             R"(","user":)" + authfx::UserJson(mia) + "}");
     EXPECT_GE(*ParseRFC3339(body["expires_at"].get<std::string>()), before + 24h);
     EXPECT_EQ(client.Get("/api/v1/auth/validate", Bearer(fresh)).status, 200);
-    EXPECT_EQ(logs.Matching("AuthHandler::RefreshToken -> Successfully refreshed token for user = mia@example.com").size(), 1u);
+    EXPECT_EQ(
+        logs.Matching("AuthHandler::RefreshToken -> Successfully refreshed token for user = mia@example.com").size(),
+        1u);
   }
 }
 
@@ -191,7 +200,8 @@ TEST_F(AuthApiTest, RefusedTokensAnswer401WithTheReason) {
        "AuthHandler::ValidateToken -> Failed to validate token"},
       {"GET", "/api/v1/auth/profile", cashier, "user account is deactivated",
        "AuthHandler::GetProfile -> Failed to get profile"},
-      {"GET", "/api/v1/auth/profile", gone_token, "user not found: ", "AuthHandler::GetProfile -> Failed to get profile"},
+      {"GET", "/api/v1/auth/profile", gone_token,
+       "user not found: ", "AuthHandler::GetProfile -> Failed to get profile"},
   };
   for (const auto& c : cases) {
     LogCapture logs;
@@ -216,14 +226,18 @@ TEST_F(AuthApiTest, TokenChecksOnProtectedRoutesFollowTheRow) {
   ASSERT_TRUE(seed.users->UpdateColumns(seed.ctx, mia.ID, {{"role", db::ToParam("cashier")}}));
   auto res = client.Get("/api/v1/users", Bearer(token));
   EXPECT_EQ(res.status, 403);
-  EXPECT_EQ(res.body, R"({"error":"auth_error","message":"Insufficient permissions","details":{"entity":"auth_handler"},"code":403})");
+  EXPECT_EQ(
+      res.body,
+      R"({"error":"auth_error","message":"Insufficient permissions","details":{"entity":"auth_handler"},"code":403})");
   EXPECT_EQ(client.Put(pw_path, pw_body, Bearer(token)).status, 400);  // the A guard lets a cashier through
 
   // A deactivated user's token is refused on the next request.
   ASSERT_TRUE(seed.users->UpdateActiveStatus(seed.ctx, mia.ID, false));
   res = client.Put(pw_path, pw_body, Bearer(token));
   EXPECT_EQ(res.status, 401);
-  EXPECT_EQ(res.body, R"({"error":"auth_error","message":"Invalid or expired token","details":{"entity":"auth_handler"},"code":401})");
+  EXPECT_EQ(
+      res.body,
+      R"({"error":"auth_error","message":"Invalid or expired token","details":{"entity":"auth_handler"},"code":401})");
 
   // So is the token of a user whose organization was deleted.
   ASSERT_TRUE(seed.users->UpdateActiveStatus(seed.ctx, mia.ID, true));
@@ -236,13 +250,20 @@ TEST_F(AuthApiTest, TokenChecksOnProtectedRoutesFollowTheRow) {
 TEST_F(AuthApiTest, RouteTableRowsInOrderWithTheirGuards) {
   using router::Guard;
   const std::vector<std::tuple<std::string, std::string, Guard>> want = {
-      {"POST", "/auth/login", Guard::P},       {"POST", "/auth/logout", Guard::P},
-      {"POST", "/auth/refresh", Guard::P},     {"GET", "/auth/validate", Guard::P},
-      {"GET", "/auth/profile", Guard::P},      {"POST", "/organizations", Guard::P},
-      {"POST", "/users", Guard::M},            {"GET", "/users", Guard::M},
-      {"GET", "/users/:id", Guard::M},         {"PUT", "/users/:id", Guard::M},
-      {"DELETE", "/users/:id", Guard::M},      {"PUT", "/users/:id/activate", Guard::M},
-      {"PUT", "/users/:id/deactivate", Guard::M}, {"POST", "/users/select-outlet", Guard::M},
+      {"POST", "/auth/login", Guard::P},
+      {"POST", "/auth/logout", Guard::P},
+      {"POST", "/auth/refresh", Guard::P},
+      {"GET", "/auth/validate", Guard::P},
+      {"GET", "/auth/profile", Guard::P},
+      {"POST", "/organizations", Guard::P},
+      {"POST", "/users", Guard::M},
+      {"GET", "/users", Guard::M},
+      {"GET", "/users/:id", Guard::M},
+      {"PUT", "/users/:id", Guard::M},
+      {"DELETE", "/users/:id", Guard::M},
+      {"PUT", "/users/:id/activate", Guard::M},
+      {"PUT", "/users/:id/deactivate", Guard::M},
+      {"POST", "/users/select-outlet", Guard::M},
       {"PUT", "/users/:id/password", Guard::A},
   };
   const auto table = server->application()->router()->RouteTable();
@@ -262,8 +283,8 @@ class GuardsWithTokens : public ::testing::Test {
     org = seed.Org();
     own = seed.Outlet(org.ID, "Own");
     other = seed.Outlet(org.ID, "Other");
-    auto auth = service::NewAuthService(processor::NewUserProcessor(seed.users, seed.orgs, seed.outlets),
-                                        authfx::kSecret);
+    auto auth =
+        service::NewAuthService(processor::NewUserProcessor(seed.users, seed.orgs, seed.outlets), authfx::kSecret);
     auto e = std::make_shared<router::Engine>();
     middleware::UseGlobalChain(*e);
     auto mw = middleware::NewAuthMiddleware(auth);

@@ -11,8 +11,9 @@ using Json = nlohmann::ordered_json;
 using util::ToString;
 
 std::string Refused(std::string_view message, std::string_view code) {
-  return R"({"error":")" + std::string(message) + R"(","message":"","details":{"entity":"user_validator","error_code":")" +
-         std::string(code) + R"("},"code":400})";
+  return R"({"error":")" + std::string(message) +
+         R"(","message":"","details":{"entity":"user_validator","error_code":")" + std::string(code) +
+         R"("},"code":400})";
 }
 std::string Failed(std::string_view error, int code = 500) {
   return R"({"error":")" + std::string(error) + R"(","message":"","code":)" + std::to_string(code) + "}";
@@ -59,14 +60,14 @@ TestServer* UserApiTest::server = nullptr;
 
 TEST_F(UserApiTest, CreateAnswersTheBareUserInTheCallersOrganization) {
   LogCapture logs;
-  const std::string body = Json{{"organization_id", ToString(other_org.ID)},
-                                {"outlet_id", ToString(second_outlet.ID)},
-                                {"name", "Nia"},
-                                {"email", "nia@example.com"},
-                                {"password", "123456"},  // exactly 6 bytes
-                                {"role", "waiter"},
-                                {"unknown", true}}
-                               .dump();
+  const std::string body = Json{
+      {"organization_id", ToString(other_org.ID)},
+      {"outlet_id", ToString(second_outlet.ID)},
+      {"name", "Nia"},
+      {"email", "nia@example.com"},
+      {"password", "123456"},  // exactly 6 bytes
+      {"role", "waiter"},
+      {"unknown", true}}.dump();
   auto res = As(mia, "POST", "/users", body);
   ASSERT_EQ(res.status, 201) << res.body;
   auto stored = seed.users->GetByEmail(seed.ctx, "nia@example.com");
@@ -80,14 +81,17 @@ TEST_F(UserApiTest, CreateAnswersTheBareUserInTheCallersOrganization) {
   EXPECT_TRUE(util::CheckPassword("123456", stored->PasswordHash));
   EXPECT_EQ(res.body.find(stored->PasswordHash), std::string::npos);
   EXPECT_EQ(res.body.find("password"), std::string::npos);
-  ASSERT_EQ(logs.Matching("UserHandler::CreateUser -> Successfully created user = {ID:" + ToString(stored->ID)).size(), 1u);
+  ASSERT_EQ(logs.Matching("UserHandler::CreateUser -> Successfully created user = {ID:" + ToString(stored->ID)).size(),
+            1u);
   for (const auto& line : logs.Lines()) EXPECT_EQ(line.find(stored->PasswordHash), std::string::npos) << line;
 
   // Permissions travel as given; no outlet answers null.
-  res = As(ada, "POST", "/users",
-           R"({"name":"Oki","email":"oki@example.com","password":"secret1","role":"manager","permissions":{"refund":true,"n":2,"ab":{"z":1,"a":[{"y":0,"b":0}]}}})");
+  res = As(
+      ada, "POST", "/users",
+      R"({"name":"Oki","email":"oki@example.com","password":"secret1","role":"manager","permissions":{"refund":true,"n":2,"ab":{"z":1,"a":[{"y":0,"b":0}]}}})");
   ASSERT_EQ(res.status, 201) << res.body;
-  EXPECT_EQ(res.Json()["permissions"].dump(), R"({"ab":{"a":[{"b":0,"y":0}],"z":1},"n":2,"refund":true})");  // map keys in byte order
+  EXPECT_EQ(res.Json()["permissions"].dump(),
+            R"({"ab":{"a":[{"b":0,"y":0}],"z":1},"n":2,"refund":true})");  // map keys in byte order
   EXPECT_TRUE(res.Json()["outlet_id"].is_null());
 }
 
@@ -97,10 +101,12 @@ TEST_F(UserApiTest, CreateFailuresBelowTheHandler) {
   };
   const std::vector<Case> cases = {
       {"outlet of another organization",
-       R"({"outlet_id":")" + ToString(other_outlet.ID) + R"(","email":"x@example.com","password":"secret","role":"cashier"})",
+       R"({"outlet_id":")" + ToString(other_outlet.ID) +
+           R"(","email":"x@example.com","password":"secret","role":"cashier"})",
        Failed("outlet not found: record not found")},
       {"missing outlet",
-       R"({"outlet_id":")" + ToString(util::NewUUID()) + R"(","email":"x@example.com","password":"secret","role":"cashier"})",
+       R"({"outlet_id":")" + ToString(util::NewUUID()) +
+           R"(","email":"x@example.com","password":"secret","role":"cashier"})",
        Failed("outlet not found: record not found")},
       {"e-mail taken in this organization", R"({"email":"cal@example.com","password":"secret","role":"cashier"})",
        Failed("user with email cal@example.com already exists")},
@@ -136,7 +142,8 @@ TEST_F(UserApiTest, RequestChecksInTheirOrder) {
       {"POST", "/users", R"({"email":"a@b","password":"","role":""})", "email format is invalid", "310"},
       {"POST", "/users", R"({"email":" a@b.co","password":"x","role":"cashier"})", "email format is invalid", "310"},
       {"POST", "/users", R"({"email":"a@b.co","password":" \t","role":""})", "password is required", "303"},
-      {"POST", "/users", R"({"email":"a@b.co","password":"12345","role":""})", "password must be at least 6 characters", "310"},
+      {"POST", "/users", R"({"email":"a@b.co","password":"12345","role":""})", "password must be at least 6 characters",
+       "310"},
       {"POST", "/users", R"({"email":"a@b.co","password":"123456","role":" "})", "role is required", "303"},
       {"POST", "/users", R"({"email":"a@b.co","password":"123456","role":"superadmin"})", "invalid user role", "310"},
       {"POST", "/users", R"({"email":"a@b.co","password":"123456","role":"Cashier"})", "invalid user role", "310"},
@@ -151,7 +158,8 @@ TEST_F(UserApiTest, RequestChecksInTheirOrder) {
       {"PUT", id, R"({"role":"owner"})", "invalid user role", "310"},
       // password
       {"PUT", id + "/password", "null", "current_password is required", "303"},
-      {"PUT", id + "/password", R"({"current_password":" ","new_password":"x"})", "current_password is required", "303"},
+      {"PUT", id + "/password", R"({"current_password":" ","new_password":"x"})", "current_password is required",
+       "303"},
       {"PUT", id + "/password", R"({"current_password":"a","new_password":""})", "new_password is required", "303"},
       {"PUT", id + "/password", R"({"current_password":"a","new_password":"1234567"})",
        "new_password must be at least 8 characters", "310"},
@@ -180,9 +188,12 @@ TEST_F(UserApiTest, PathIdsAreCheckedFirst) {
   struct Route {
     std::string method, suffix, op;
   };
-  const std::vector<Route> routes = {{"GET", "", "GetUser"},           {"PUT", "", "UpdateUser"},
-                                     {"DELETE", "", "DeleteUser"},     {"PUT", "/activate", "ActivateUser"},
-                                     {"PUT", "/deactivate", "DeactivateUser"}, {"PUT", "/password", "ChangePassword"}};
+  const std::vector<Route> routes = {{"GET", "", "GetUser"},
+                                     {"PUT", "", "UpdateUser"},
+                                     {"DELETE", "", "DeleteUser"},
+                                     {"PUT", "/activate", "ActivateUser"},
+                                     {"PUT", "/deactivate", "DeactivateUser"},
+                                     {"PUT", "/password", "ChangePassword"}};
   for (const auto& r : routes) {
     LogCapture logs;
     auto res = As(ada, r.method, "/users/not-a-uuid" + r.suffix, "{}");
@@ -206,7 +217,8 @@ TEST_F(UserApiTest, AnotherOrganizationsUserIsAnsweredLikeAMissingOneAndStaysUnc
       {"DELETE", "", ""},
       {"PUT", "/activate", ""},
       {"PUT", "/deactivate", ""},
-      {"PUT", "/password", R"({"current_password":")" + std::string(authfx::kPassword) + R"(","new_password":"brand-new-pass"})"},
+      {"PUT", "/password",
+       R"({"current_password":")" + std::string(authfx::kPassword) + R"(","new_password":"brand-new-pass"})"},
   };
   for (const auto& c : cases) {
     auto theirs = As(ada, c.method, Path(bob, c.suffix), c.body);
@@ -237,7 +249,9 @@ TEST_F(UserApiTest, GetAndUpdate) {
   const std::vector<Case> cases = {
       {"name only", R"({"name":"Cal Renamed"})", [](entities::User& u) { u.Name = "Cal Renamed"; }},
       {"permissions replace the map", R"({"permissions":{"void":true}})",
-       [](entities::User& u) { u.Permissions.value = Json{{"void", true}}; }},
+       [](entities::User& u) {
+         u.Permissions.value = Json{{"void", true}};
+       }},
       {"own e-mail is not taken", R"({"email":"cal@example.com"})", [](entities::User&) {}},
       {"new e-mail", R"({"email":"cal2@example.com"})", [](entities::User& u) { u.Email = "cal2@example.com"; }},
       {"role, outlet and activity",
@@ -266,7 +280,8 @@ TEST_F(UserApiTest, GetAndUpdate) {
     std::string name, body, want;
   };
   const std::vector<Failure> failures = {
-      {"another user's e-mail", R"({"email":"wes@example.com"})", Failed("user with email wes@example.com already exists")},
+      {"another user's e-mail", R"({"email":"wes@example.com"})",
+       Failed("user with email wes@example.com already exists")},
       {"another organization's user's e-mail", R"({"email":"bob@example.com"})",
        Failed("user with email bob@example.com already exists")},
       {"outlet of another organization", R"({"outlet_id":")" + ToString(other_outlet.ID) + R"("})",
@@ -288,8 +303,11 @@ TEST_F(UserApiTest, DeleteActivateAndDeactivate) {
   EXPECT_EQ(res.status, 200);
   EXPECT_EQ(res.body, Message("User deactivated successfully"));
   EXPECT_FALSE(seed.Reload(cal.ID).IsActive);
-  EXPECT_EQ(logs.Matching("UserHandler::DeactivateUser -> Successfully deactivated user with ID: " + ToString(cal.ID)).size(), 1u);
-  EXPECT_EQ(As(mia, "PUT", Path(cal, "/deactivate")).body, Message("User deactivated successfully"));  // already inactive
+  EXPECT_EQ(
+      logs.Matching("UserHandler::DeactivateUser -> Successfully deactivated user with ID: " + ToString(cal.ID)).size(),
+      1u);
+  EXPECT_EQ(As(mia, "PUT", Path(cal, "/deactivate")).body,
+            Message("User deactivated successfully"));  // already inactive
 
   res = As(mia, "PUT", Path(cal, "/activate"));
   EXPECT_EQ(res.status, 200);
@@ -317,7 +335,9 @@ TEST_F(UserApiTest, SelectOutletMovesTheCallersOwnAccount) {
   const auto stored = seed.Reload(mia.ID);
   EXPECT_EQ(stored.OutletID, second_outlet.ID);
   EXPECT_EQ(res.body, authfx::UserJson(stored));
-  EXPECT_EQ(logs.Matching("UserHandler::UpdateUserOutlet -> Successfully updated user outlet = {ID:" + ToString(mia.ID)).size(), 1u);
+  EXPECT_EQ(logs.Matching("UserHandler::UpdateUserOutlet -> Successfully updated user outlet = {ID:" + ToString(mia.ID))
+                .size(),
+            1u);
 
   struct Case {
     std::string name, body, want;
@@ -325,9 +345,11 @@ TEST_F(UserApiTest, SelectOutletMovesTheCallersOwnAccount) {
   const std::vector<Case> cases = {
       {"another organization's outlet", R"({"outlet_id":")" + ToString(other_outlet.ID) + R"("})",
        Failed("outlet does not belong to user's organization")},
-      {"missing outlet", R"({"outlet_id":")" + ToString(util::NewUUID()) + R"("})", Failed("outlet not found: record not found")},
+      {"missing outlet", R"({"outlet_id":")" + ToString(util::NewUUID()) + R"("})",
+       Failed("outlet not found: record not found")},
       {"no outlet", "{}", Failed("outlet not found: record not found")},
-      {"nil outlet", R"({"outlet_id":"00000000-0000-0000-0000-000000000000"})", Failed("outlet not found: record not found")},
+      {"nil outlet", R"({"outlet_id":"00000000-0000-0000-0000-000000000000"})",
+       Failed("outlet not found: record not found")},
   };
   for (const auto& c : cases) {
     res = As(mia, "POST", "/users/select-outlet", c.body);
@@ -355,8 +377,13 @@ TEST_F(UserApiTest, ChangePassword) {
   const auto stored = seed.Reload(cal.ID);
   EXPECT_EQ(stored.PasswordHash.substr(0, 7), "$2a$10$");
   EXPECT_TRUE(util::CheckPassword("brand-new-pass", stored.PasswordHash));
-  EXPECT_EQ(client.Post("/api/v1/auth/login", R"({"email":"cal@example.com","password":"brand-new-pass"})").status, 200);
-  EXPECT_EQ(client.Post("/api/v1/auth/login", R"({"email":"cal@example.com","password":")" + std::string(authfx::kPassword) + "\"}").status, 401);
+  EXPECT_EQ(client.Post("/api/v1/auth/login", R"({"email":"cal@example.com","password":"brand-new-pass"})").status,
+            200);
+  EXPECT_EQ(client
+                .Post("/api/v1/auth/login",
+                      R"({"email":"cal@example.com","password":")" + std::string(authfx::kPassword) + "\"}")
+                .status,
+            401);
 }
 
 // Who may manage whom: managers only the floor staff, admins the four API

@@ -1,6 +1,7 @@
+#include "internal/processor/user_processor.hpp"
+
 #include <gtest/gtest.h>
 
-#include "internal/processor/user_processor.hpp"
 #include "tests/api/auth_fixtures.hpp"
 
 namespace pos::testing {
@@ -22,6 +23,7 @@ class InterleavingUsers final : public repository::UserRepository {
     if (after_read) std::exchange(const_cast<InterleavingUsers*>(this)->after_read, nullptr)();
     return r;
   }
+  Result<User> GetLiveByID(const Context& c, const UUID& id) const override { return real_->GetLiveByID(c, id); }
   Result<std::int64_t> Count(const Context& c, const db::Filters& f) const override { return real_->Count(c, f); }
   Status Create(const Context& c, User& u) const override { return real_->Create(c, u); }
   Status Delete(const Context& c, const UUID& id) const override { return real_->Delete(c, id); }

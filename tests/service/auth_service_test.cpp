@@ -1,7 +1,8 @@
+#include "internal/service/auth_service.hpp"
+
 #include <gtest/gtest.h>
 
 #include "internal/processor/user_processor.hpp"
-#include "internal/service/auth_service.hpp"
 #include "internal/util/jwt.hpp"
 #include "internal/util/uuid.hpp"
 #include "tests/api/auth_fixtures.hpp"
@@ -103,7 +104,8 @@ TEST_F(AuthServiceTest, RefusedTokens) {
       {"expired", authfx::Token(user, now - 24h - 1s), "invalid token: token has invalid claims: token is expired"},
       {"expires this very second", authfx::Token(user, kIssued - 24h - 700ms),
        "invalid token: token has invalid claims: token is expired"},
-      {"not yet valid", authfx::Token(user, now + 2s), "invalid token: token has invalid claims: token is not valid yet"},
+      {"not yet valid", authfx::Token(user, now + 2s),
+       "invalid token: token has invalid claims: token is not valid yet"},
   };
   for (const auto& c : cases) {
     auto res = auth->ValidateToken(c.token);
@@ -143,7 +145,8 @@ TEST_F(AuthServiceTest, RefreshIssuesAFreshDayFromNow) {
   EXPECT_NE(res->Token, token);
   EXPECT_TRUE(auth->ValidateToken(res->Token));
   now += 20h;  // the first token has expired, the refreshed one has not
-  EXPECT_EQ(auth->RefreshToken(ctx, token).error().message(), "invalid token: token has invalid claims: token is expired");
+  EXPECT_EQ(auth->RefreshToken(ctx, token).error().message(),
+            "invalid token: token has invalid claims: token is expired");
   EXPECT_TRUE(auth->ValidateToken(res->Token));
 }
 

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "internal/util/jwt.hpp"
+
+#include <gtest/gtest.h>
 
 namespace pos::util::jwt {
 namespace {
@@ -35,7 +35,8 @@ TEST(Jwt, KnownHs256Token) {
   auto payload = Verify(token, "your-256-bit-secret", kNow);
   ASSERT_TRUE(payload) << payload.error().message();
   EXPECT_EQ((*payload)["name"], "John Doe");
-  EXPECT_EQ(Verify(token, "another-secret", kNow).error().message(), "token signature is invalid: signature is invalid");
+  EXPECT_EQ(Verify(token, "another-secret", kNow).error().message(),
+            "token signature is invalid: signature is invalid");
 }
 
 TEST(Jwt, RefusedTokens) {
@@ -47,7 +48,8 @@ TEST(Jwt, RefusedTokens) {
   const std::vector<Case> cases = {
       {"two segments", good.substr(0, dot), "token is malformed: token contains an invalid number of segments"},
       {"four segments", good + ".x", "token is malformed: token contains an invalid number of segments"},
-      {"header not base64", "*." + good.substr(good.find('.') + 1), "token is malformed: could not base64 decode header"},
+      {"header not base64", "*." + good.substr(good.find('.') + 1),
+       "token is malformed: could not base64 decode header"},
       {"header not JSON", Base64UrlEncode("nope") + good.substr(good.find('.')),
        "token is malformed: could not JSON decode header"},
       {"payload not an object", Base64UrlEncode(R"({"alg":"HS256"})") + "." + Base64UrlEncode("[1]") + ".",
@@ -55,13 +57,13 @@ TEST(Jwt, RefusedTokens) {
       {"padded signature", good + "=", "token is malformed: could not base64 decode signature"},
       {"alg none", Base64UrlEncode(R"({"alg":"none","typ":"JWT"})") + "." + Base64UrlEncode("{}") + ".",
        "unexpected signing method: none"},
-      {"alg RS256", Base64UrlEncode(R"({"alg":"RS256","typ":"JWT"})") + "." + Base64UrlEncode("{}") + "." +
-                        Base64UrlEncode("sig"),
+      {"alg RS256",
+       Base64UrlEncode(R"({"alg":"RS256","typ":"JWT"})") + "." + Base64UrlEncode("{}") + "." + Base64UrlEncode("sig"),
        "unexpected signing method: RS256"},
       {"no alg", Base64UrlEncode(R"({"typ":"JWT"})") + "." + Base64UrlEncode("{}") + ".",
        "token is unverifiable: signing method (alg) is unavailable"},
-      {"tampered payload", Base64UrlEncode(R"({"alg":"HS256","typ":"JWT"})") + "." +
-                               Base64UrlEncode(R"({"sub":"y"})") + good.substr(dot),
+      {"tampered payload",
+       Base64UrlEncode(R"({"alg":"HS256","typ":"JWT"})") + "." + Base64UrlEncode(R"({"sub":"y"})") + good.substr(dot),
        "token signature is invalid: signature is invalid"},
       {"exp not a number", Hs256(Json{{"exp", "soon"}}), "token is malformed: could not JSON decode claim"},
   };

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "internal/util/password.hpp"
+
+#include <gtest/gtest.h>
 
 namespace pos::util {
 namespace {

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "internal/validator/user_validator.hpp"
+
+#include <gtest/gtest.h>
 
 namespace pos::validator {
 namespace {
@@ -9,7 +9,8 @@ TEST(UserValidator, BlankMeansOnlyUnicodeWhiteSpace) {
   for (std::string_view blank : {"", " ", "\t\r\n\v\f", "\u00a0", "\u3000 \u2003", "\u0085", "\u2028\u205f"}) {
     EXPECT_TRUE(IsBlank(blank)) << blank;
   }
-  for (std::string_view text : {"a", " a ", "\u200b", "\xc2", "\xe3\x80", "\u00ad"}) EXPECT_FALSE(IsBlank(text)) << text;
+  for (std::string_view text : {"a", " a ", "\u200b", "\xc2", "\xe3\x80", "\u00ad"})
+    EXPECT_FALSE(IsBlank(text)) << text;
 }
 
 TEST(UserValidator, LengthsCountBytes) {
