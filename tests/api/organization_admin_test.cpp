@@ -37,8 +37,8 @@ TEST_F(OrganizationAdminTest, ListPagesAndFilters) {
   SeedOrganizations(1, "Cafe ", "enterprise");
   struct Case {
     std::string query;
-    std::int64_t total;
-    int page, limit, pages;
+    std::int64_t total, page;
+    int limit, pages;
     std::size_t rows;
   };
   const std::vector<Case> cases = {
@@ -48,6 +48,9 @@ TEST_F(OrganizationAdminTest, ListPagesAndFilters) {
       {"?limit=7", 21, 1, 7, 3, 7},
       {"?limit=100", 21, 1, 100, 1, 21},
       {"?page=x&limit=y", 21, 1, 10, 3, 10},
+      // Past the range of int a page is still that page; past 64 bits it is no number.
+      {"?page=99999999999", 21, 99999999999, 10, 3, 0},
+      {"?page=99999999999999999999", 21, 1, 10, 3, 10},
       {"?plan_type=premium", 2, 1, 10, 1, 2},
       {"?plan_type=enterprise", 2, 1, 10, 1, 2},
       {"?search=Cafe", 2, 1, 10, 1, 2},
@@ -75,6 +78,9 @@ TEST_F(OrganizationAdminTest, ListRefusesBadQueries) {
       {"?page=-2", "page must be at least 1"},
       {"?limit=0", "limit must be between 1 and 100"},
       {"?limit=101", "limit must be between 1 and 100"},
+      {"?limit=99999999999", "limit must be between 1 and 100"},
+      {"?limit=-99999999999", "limit must be between 1 and 100"},
+      {"?page=-99999999999", "page must be at least 1"},
       {"?plan_type=gold", "invalid plan_type"},
   };
   for (const auto& [query, cause] : cases) {
@@ -156,6 +162,8 @@ TEST_F(OrganizationAdminTest, UpdateRefusesTakenEmailAndBadBodies) {
       {"{}", "303", "at least one field must be provided for update"},
       {R"({"name": null})", "303", "at least one field must be provided for update"},
       {R"({"name": " "})", "310", "name cannot be empty"},
+      {R"({"name": "\u00a0"})", "310", "name cannot be empty"},
+      {R"({"email": "\u3000"})", "310", "email cannot be empty"},
       {R"({"name": ")" + std::string(256, 'n') + R"("})", "310", "name must be between 1 and 255 characters"},
       {R"({"email": ""})", "310", "email cannot be empty"},
       {R"({"email": "a@b"})", "310", "email format is invalid"},

@@ -109,6 +109,7 @@ TEST_F(SignUpTest, ValidatorRefusesWithTheFirstFailure) {
       {"org name missing", {{"organization_name", nullptr}}, "303", "organization_name is required"},
       {"org name blank, plan bad too", {{"organization_name", "  \t"}, {"plan_type", "gold"}}, "303",
        "organization_name is required"},
+      {"org name of Unicode blanks", {{"organization_name", "\u00a0\u3000"}}, "303", "organization_name is required"},
       {"org name too long", {{"organization_name", long256}}, "310",
        "organization_name must be between 1 and 255 characters"},
       {"org email malformed", {{"organization_email", "nope"}}, "310", "organization_email format is invalid"},
@@ -117,6 +118,7 @@ TEST_F(SignUpTest, ValidatorRefusesWithTheFirstFailure) {
       {"plan missing", {{"plan_type", nullptr}}, "303", "plan_type is required"},
       {"plan unknown", {{"plan_type", "Basic"}}, "310", "invalid plan_type"},
       {"admin name blank", {{"admin_name", " "}}, "303", "admin_name is required"},
+      {"admin name of an em space", {{"admin_name", "\u2003"}}, "303", "admin_name is required"},
       {"admin name too long", {{"admin_name", long256}}, "310", "admin_name must be between 1 and 255 characters"},
       {"admin email missing", {{"admin_email", ""}}, "303", "admin_email is required"},
       {"admin email malformed", {{"admin_email", "a@b"}}, "310", "admin_email format is invalid"},
@@ -171,6 +173,8 @@ TEST_F(SignUpTest, UnreadableBodyAnswersTheBindingFailure) {
       {R"({"organization_name": 5})", "json: cannot unmarshal number into field "
                                       "CreateOrganizationRequest.organization_name of type string"},
       {"[1]", ""},
+      // A malformed body's failure quotes what was read, here the password.
+      {R"({"admin_password": "Hunter2Secret)", ""},
   };
   for (const auto& c : cases) {
     auto res = Client().Post("/api/v1/organizations", c.body);
@@ -185,6 +189,7 @@ TEST_F(SignUpTest, UnreadableBodyAnswersTheBindingFailure) {
     EXPECT_FALSE(cause.empty());
   }
   EXPECT_EQ(logs.Matching("OrganizationHandler::CreateOrganization -> request binding failed").size(), cases.size());
+  EXPECT_TRUE(logs.Matching("Hunter2Secret").empty());
   EXPECT_EQ(TenancyRows(), 0);
 }
 

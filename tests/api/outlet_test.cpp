@@ -64,7 +64,8 @@ TEST_F(OutletTest, ListPagesTheCallersOutletsOnly) {
   SeedOutlets(mine_.organization_id, 11);
   struct Case {
     std::string query;
-    int page, limit, pages;
+    std::int64_t page;
+    int limit, pages;
     std::size_t rows;
   };
   const std::vector<Case> cases = {
@@ -72,6 +73,7 @@ TEST_F(OutletTest, ListPagesTheCallersOutletsOnly) {
       {"?page=2", 2, 10, 2, 2},
       {"?limit=5&page=3", 3, 5, 3, 2},
       {"?page=x&limit=", 1, 10, 2, 10},
+      {"?page=3000000000", 3000000000, 10, 2, 0},
       {"?business_type=bar&search=zzz&is_active=false", 1, 10, 2, 10},  // none of these narrows the list
   };
   for (const auto& c : cases) {
@@ -104,6 +106,9 @@ TEST_F(OutletTest, ListRefusesBadQueries) {
       {"?limit=0", "limit must be greater than 0"},
       {"?limit=-1&page=0", "page must be greater than 0"},
       {"?limit=500", "limit cannot exceed 100"},
+      {"?limit=3000000000", "limit cannot exceed 100"},
+      {"?limit=-3000000000", "limit must be greater than 0"},
+      {"?page=-3000000000", "page must be greater than 0"},
       {"?business_type=club", "invalid business type"},
       {"?business_type=Bar", "invalid business type"},
   };
