@@ -63,10 +63,13 @@ Result<Json> Context::BodyJSON() const {
   if (b.empty()) return Fail("EOF");
   try {
     return Json::parse(b);
-  } catch (const Json::parse_error& e) {
-    // "[json.exception.parse_error.101] parse error at ...": keep the readable part.
+  } catch (const Json::exception& e) {
+    // "[json.exception.parse_error.101] parse error at ...": keep the readable
+    // part, without the excerpt of the body, which may hold a password and
+    // ends up in log lines. Number overflow ("1e400") lands here too.
     std::string_view what = e.what();
     if (auto close = what.find("] "); close != std::string_view::npos) what.remove_prefix(close + 2);
+    if (auto excerpt = what.find("; last read:"); excerpt != std::string_view::npos) what = what.substr(0, excerpt);
     return Fail("invalid JSON: " + std::string(what));
   }
 }

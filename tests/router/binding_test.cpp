@@ -124,6 +124,15 @@ TEST(BindJSON, MalformedBodiesNameTheParserError) {
     ASSERT_FALSE(r) << body;
     EXPECT_EQ(r.error().message().rfind("invalid JSON: ", 0), 0u) << r.error().message();
   }
+  // The error text reaches log lines: it must not quote the body (a password).
+  auto cut = Bind(R"({"email": "a@b.c", "password": "Hunter2Secret)");
+  ASSERT_FALSE(cut);
+  EXPECT_EQ(cut.error().message().find("Hunter2"), std::string::npos) << cut.error().message();
+  // A number past double range is a refusal, not a fault.
+  auto huge = Bind(R"({"price": 1e400})");
+  ASSERT_FALSE(huge);
+  EXPECT_EQ(huge.error().message().rfind("invalid JSON: ", 0), 0u) << huge.error().message();
+
   auto r = Bind(R"({"at": "yesterday"})");
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().message().rfind("json: field OrderRequest.at: parsing time \"yesterday\" as RFC 3339", 0), 0u)
