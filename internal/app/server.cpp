@@ -185,7 +185,9 @@ net::awaitable<void> AcceptLoop(Server::Worker& w, std::shared_ptr<Server::Share
 Server::Server(ServerOptions options, std::shared_ptr<const router::Engine> engine) : options_(std::move(options)) {
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
   if (options_.io_threads == 0) options_.io_threads = cores;
-  if (options_.workers == 0) options_.workers = std::max(16u, 4 * cores);
+  // About one worker per core measured best: more threads blocking on the
+  // database at once cut throughput by half or more (bench/profile).
+  if (options_.workers == 0) options_.workers = std::max(4u, cores);
   shared_ = std::make_shared<Shared>();
   shared_->engine = std::move(engine);
   shared_->options = options_;
