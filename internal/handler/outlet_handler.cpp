@@ -1,6 +1,7 @@
 #include "internal/handler/outlet_handler.hpp"
 
 #include "internal/constants/error_codes.hpp"
+#include "internal/handler/handler_util.hpp"
 #include "internal/handler/paging_query.hpp"
 #include "internal/logger/logger.hpp"
 #include "internal/router/binding.hpp"
@@ -14,26 +15,8 @@ constexpr std::string_view kList = "OutletHandler::ListOutlets";
 constexpr std::string_view kGet = "OutletHandler::GetOutlet";
 constexpr std::string_view kUpdate = "OutletHandler::UpdateOutlet";
 
-void Refuse(router::Context& c, std::string_view code, std::string cause, std::string_view op) {
-  util::HandleResponse(c, contract::BuildErrorResponse(std::string(code), "request", std::move(cause)), op);
-}
-
-void Answer(router::Context& c, const contract::Response& res, std::string_view op, std::string_view failure_line) {
-  if (!res.GetSuccess()) {
-    auto line = logger::FromContext(c.Ctx());
-    if (res.HasErrors()) line = line.WithField("error", res.GetErrors().front().Error());
-    line.Error(std::string(op) + " -> " + std::string(failure_line));
-  }
-  util::HandleResponse(c, res, op);
-}
-
 std::optional<util::UUID> OutletID(router::Context& c, std::string_view op) {
-  auto id = util::ParseUUID(c.Param("id"));
-  if (!id) {
-    logger::FromContext(c.Ctx()).Error(std::string(op) + " -> Invalid outlet ID");
-    Refuse(c, constants::kCodeInvalidValue, "Invalid outlet ID", op);
-  }
-  return id;
+  return PathID(c, op, "Invalid outlet ID");
 }
 
 }  // namespace

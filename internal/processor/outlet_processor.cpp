@@ -2,18 +2,13 @@
 
 #include <limits>
 
+#include "internal/util/paging.hpp"
 #include "internal/mappers/outlet_mapper.hpp"
 
 namespace pos::processor {
 namespace {
 
-// limit × (page − 1), kept within the range the statement binds; pages that far
-// out are empty anyway.
-int PageOffset(std::int64_t page, int limit) {
-  if (page <= 1 || limit <= 0) return 0;
-  if (page - 1 > std::numeric_limits<int>::max() / limit) return std::numeric_limits<int>::max();
-  return static_cast<int>((page - 1) * limit);
-}
+using util::PageOffset;
 
 }  // namespace
 
