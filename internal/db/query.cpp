@@ -2,11 +2,37 @@
 
 #include <fmt/format.h>
 
+#include "internal/logger/logger.hpp"
+
 #include <charconv>
 #include <cstdlib>
 #include <stdexcept>
 
 namespace pos::db {
+
+pqxx::result Exec(pqxx::transaction_base& tx, std::string_view sql, const Params& params) {
+  const auto start = std::chrono::steady_clock::now();
+  auto elapsed_ms = [&] {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  };
+  try {
+    pqxx::result r = tx.exec_params(std::string(sql), pqxx::prepare::make_dynamic_params(params));
+    if (const double ms = elapsed_ms(); ms >= static_cast<double>(kSlowStatement.count())) {
+      logger::Stdout(fmt::format("SLOW SQL >= {}ms [{:.3f}ms] [rows:{}] {}", kSlowStatement.count(), ms,
+                                 r.affected_rows() > 0 ? r.affected_rows() : r.size(), sql));
+    }
+    return r;
+  } catch (const pqxx::sql_error& e) {
+    // The server's message may quote a value; the SQLSTATE says what failed.
+    logger::Stdout(fmt::format("statement failed (SQLSTATE {}) [{:.3f}ms] [rows:0] {}", e.sqlstate(), elapsed_ms(), sql));
+    throw;
+  } catch (const std::exception& e) {
+    std::string what = e.what();
+    if (auto nl = what.find('\n'); nl != std::string::npos) what.resize(nl);
+    logger::Stdout(fmt::format("statement failed: {} [{:.3f}ms] [rows:0] {}", what, elapsed_ms(), sql));
+    throw;
+  }
+}
 
 Param ToParam(double v) { return fmt::format("{}", v); }
 

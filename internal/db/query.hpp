@@ -4,6 +4,7 @@
 #include <boost/uuid/uuid.hpp>
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -54,9 +55,12 @@ Params P(const Args&... args) {
 }
 
 // Runs one statement with its parameters in the given transaction.
-inline pqxx::result Exec(pqxx::transaction_base& tx, std::string_view sql, const Params& params = {}) {
-  return tx.exec_params(std::string(sql), pqxx::prepare::make_dynamic_params(params));
-}
+// A statement that fails or takes 200 ms or more is reported on standard output
+// with its SQL text; parameter values are never printed (they hold hashes and
+// personal data).
+pqxx::result Exec(pqxx::transaction_base& tx, std::string_view sql, const Params& params = {});
+
+inline constexpr std::chrono::milliseconds kSlowStatement{200};
 
 // Field readers shared by row mapping and ad-hoc scans.
 void Read(const pqxx::field& f, std::string& out);
