@@ -79,10 +79,10 @@ struct SuccessResponse {
 };
 
 struct PaginationResponse {
-  int total_count = 0;
-  int page = 0;
-  int limit = 0;
-  int total_pages = 0;
+  std::int64_t total_count = 0;
+  std::int64_t page = 0;
+  std::int64_t limit = 0;
+  std::int64_t total_pages = 0;
   Json ToJson() const {
     return Json{{"total_count", total_count}, {"page", page}, {"limit", limit}, {"total_pages", total_pages}};
   }

@@ -1,6 +1,7 @@
 #include "internal/contract/user_contract.hpp"
 
 #include <algorithm>
+#include <vector>
 
 #include "internal/util/strings.hpp"
 #include "internal/util/uuid.hpp"
@@ -67,19 +68,51 @@ std::unexpected<Error> Mismatch(const Json& v, std::string_view key, std::string
   return Fail(util::Cat({"json: cannot unmarshal ", KindName(v), " into field ", key, " of type ", want}));
 }
 
-// The member, or nullptr when absent or null.
+bool EqualFold(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+// The member, or nullptr when absent or null. Keys match without regard to
+// ASCII case, as every other body of the service reads them; of repeated keys
+// the last one counts.
 const Json* Member(const Json& body, std::string_view key) {
   if (!body.is_object()) return nullptr;
-  auto it = body.find(key);
-  if (it == body.end() || it->is_null()) return nullptr;
-  return &*it;
+  const Json* found = nullptr;
+  for (auto it = body.begin(); it != body.end(); ++it) {
+    if (EqualFold(it.key(), key)) found = &it.value();
+  }
+  return found == nullptr || found->is_null() ? nullptr : found;
+}
+
+// Containers nested deeper than a JSON decoder takes (the body itself counts as
+// one) make the body unreadable: later steps walk values recursively.
+constexpr std::size_t kMaxNesting = 10000;
+
+bool TooDeep(const Json& body) {
+  std::vector<std::pair<const Json*, std::size_t>> open{{&body, 1}};
+  while (!open.empty()) {
+    const auto [v, depth] = open.back();
+    open.pop_back();
+    if (!v->is_structured()) continue;
+    if (depth > kMaxNesting) return true;
+    for (const auto& e : *v) open.emplace_back(&e, depth + 1);
+  }
+  return false;
 }
 
 }  // namespace
 
 Status RequireObject(const Json& body) {
-  if (body.is_object() || body.is_null()) return Ok();
-  return Fail(util::Cat({"json: cannot unmarshal ", KindName(body), " into an object"}));
+  if (!body.is_object() && !body.is_null()) {
+    return Fail(util::Cat({"json: cannot unmarshal ", KindName(body), " into an object"}));
+  }
+  if (TooDeep(body)) return Fail("json: exceeded max depth");
+  return Ok();
 }
 
 Result<std::optional<std::string>> String(const Json& body, std::string_view key) {

@@ -4,6 +4,7 @@
 #include <boost/uuid/uuid.hpp>
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,8 +31,9 @@ struct UserResponse {
 };
 
 // Bodies are read like a lenient decoder would: unknown members are ignored,
-// absent and null members leave their field empty, a member of the wrong JSON
-// type or a UUID text that does not parse fails the whole body.
+// keys match without regard to ASCII case, absent and null members leave their
+// field empty, a member of the wrong JSON type, a UUID text that does not parse
+// or nesting deeper than 10000 containers fails the whole body.
 
 struct CreateUserRequest {
   boost::uuids::uuid OrganizationID{};  // replaced by the caller's organization
@@ -72,8 +74,8 @@ struct UpdateUserOutletRequest {
 
 // Filled from the query string; organization_id is the caller's.
 struct ListUsersRequest {
-  int Page = 1;
-  int Limit = 10;
+  std::int64_t Page = 1;
+  std::int64_t Limit = 10;
   std::optional<std::string> Role;
   std::optional<boost::uuids::uuid> OutletID;
   std::optional<bool> IsActive;

@@ -1,9 +1,7 @@
 #include "internal/handler/user_handler.hpp"
 
-#include <charconv>
-#include <limits>
-
 #include "internal/constants/error_codes.hpp"
+#include "internal/handler/paging_query.hpp"
 #include "internal/logger/logger.hpp"
 #include "internal/util/response.hpp"
 #include "internal/util/uuid.hpp"
@@ -72,21 +70,6 @@ bool Refused(router::Context& c, const std::optional<validator::UserCheckFailure
 
 void LogFailure(router::Context& c, std::string_view op, std::string_view text, const Error& err) {
   logger::FromContext(c.Ctx()).WithError(err).Error(Line(op, text));
-}
-
-// A whole number as a query value ("+5", "-3", "007"); beyond int it saturates.
-std::optional<int> WholeNumber(std::string_view text) {
-  if (!text.empty() && text.front() == '+') {
-    text.remove_prefix(1);
-    if (!text.empty() && text.front() == '-') return std::nullopt;
-  }
-  if (text.empty()) return std::nullopt;
-  std::int64_t v = 0;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  if (v > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
-  if (v < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
-  return static_cast<int>(v);
 }
 
 std::optional<bool> Boolean(std::string_view t) {
@@ -158,12 +141,8 @@ void UserHandler::CreateUser(router::Context& c) const {
 void UserHandler::ListUsers(router::Context& c) const {
   static constexpr std::string_view kOp = "ListUsers";
   contract::ListUsersRequest req;
-  if (auto v = c.Query("page")) {
-    if (auto n = WholeNumber(*v)) req.Page = *n;
-  }
-  if (auto v = c.Query("limit")) {
-    if (auto n = WholeNumber(*v)) req.Limit = *n;
-  }
+  req.Page = QueryWholeOr(c, "page", req.Page);
+  req.Limit = QueryWholeOr(c, "limit", req.Limit);
   if (auto v = c.Query("role"); v && !v->empty()) req.Role = std::move(*v);
   if (auto v = c.Query("outlet_id")) req.OutletID = util::ParseUUID(*v);
   if (auto v = c.Query("is_active")) req.IsActive = Boolean(*v);

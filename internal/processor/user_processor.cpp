@@ -1,8 +1,7 @@
 #include "internal/processor/user_processor.hpp"
 
-#include <limits>
-
 #include "internal/mappers/user_mapper.hpp"
+#include "internal/util/paging.hpp"
 #include "internal/util/password.hpp"
 
 namespace pos::processor {
@@ -47,12 +46,6 @@ Status CheckManage(const models::Caller& caller, const User& target) {
 
 // Stamps written by hand carry what the column keeps: microseconds.
 Time StampNow() { return std::chrono::floor<std::chrono::microseconds>(Now()); }
-
-int PageOffset(int page, int limit) {
-  const std::int64_t offset = static_cast<std::int64_t>(limit) * (static_cast<std::int64_t>(page) - 1);
-  if (offset > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
-  return offset < 0 ? 0 : static_cast<int>(offset);
-}
 
 }  // namespace
 
@@ -113,8 +106,9 @@ Result<models::UserResponse> UserProcessorImpl::CreateUser(const Context& ctx, c
   return mappers::UserEntityToResponse(user);
 }
 
-Result<models::UserList> UserProcessorImpl::ListUsers(const Context& ctx, const UUID& organization_id, int page,
-                                                      int limit, const models::UserListFilters& filters) const {
+Result<models::UserList> UserProcessorImpl::ListUsers(const Context& ctx, const UUID& organization_id,
+                                                      std::int64_t page, int limit,
+                                                      const models::UserListFilters& filters) const {
   if (auto org = organizationRepo_->GetByID(ctx, organization_id); !org) {
     return Fail(org.error().Wrap("organization not found"));
   }
@@ -122,7 +116,7 @@ Result<models::UserList> UserProcessorImpl::ListUsers(const Context& ctx, const 
   if (filters.Role) where.emplace_back("role", db::ToParam(*filters.Role));
   if (filters.OutletID) where.emplace_back("outlet_id", db::ToParam(*filters.OutletID));
   if (filters.IsActive) where.emplace_back("is_active", db::ToParam(*filters.IsActive));
-  auto rows = userRepo_->List(ctx, where, limit, PageOffset(page, limit));
+  auto rows = userRepo_->List(ctx, where, limit, util::PageOffset(page, limit));
   if (!rows) return Fail(rows.error().Wrap("failed to get users"));
   models::UserList out;
   out.Total = rows->total;

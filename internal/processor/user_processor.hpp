@@ -25,8 +25,8 @@ class UserProcessor {
   virtual ~UserProcessor() = default;
   virtual Result<models::UserResponse> CreateUser(const Context& ctx, const models::Caller& caller,
                                                   const models::CreateUserRequest& req) const = 0;
-  virtual Result<models::UserList> ListUsers(const Context& ctx, const UUID& organization_id, int page, int limit,
-                                             const models::UserListFilters& filters) const = 0;
+  virtual Result<models::UserList> ListUsers(const Context& ctx, const UUID& organization_id, std::int64_t page,
+                                             int limit, const models::UserListFilters& filters) const = 0;
   virtual Result<models::UserResponse> GetUser(const Context& ctx, const models::Caller& caller,
                                                const UUID& id) const = 0;
   virtual Result<models::UserResponse> UpdateUser(const Context& ctx, const models::Caller& caller, const UUID& id,
@@ -56,7 +56,7 @@ class UserProcessorImpl final : public UserProcessor {
 
   Result<models::UserResponse> CreateUser(const Context& ctx, const models::Caller& caller,
                                           const models::CreateUserRequest& req) const override;
-  Result<models::UserList> ListUsers(const Context& ctx, const UUID& organization_id, int page, int limit,
+  Result<models::UserList> ListUsers(const Context& ctx, const UUID& organization_id, std::int64_t page, int limit,
                                      const models::UserListFilters& filters) const override;
   Result<models::UserResponse> GetUser(const Context& ctx, const models::Caller& caller, const UUID& id) const override;
   Result<models::UserResponse> UpdateUser(const Context& ctx, const models::Caller& caller, const UUID& id,

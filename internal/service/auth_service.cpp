@@ -55,7 +55,8 @@ Result<contract::UserResponse> AuthServiceImpl::reload(const appcontext::Context
   auto user_id = parseToken(token);
   if (!user_id) return Fail(user_id.error().Wrap("invalid token"));
   auto user = userProcessor->GetUserByID(ctx, *user_id);
-  if (!user) return Fail(user.error());  // already "user not found: ..."
+  // The processor's own "user not found: ..." is the reason, prefixed once more.
+  if (!user) return Fail(user.error().Wrap("user not found"));
   if (!user->IsActive) return Fail("user account is deactivated");
   return mappers::UserModelResponseToResponse(*user);
 }

@@ -58,8 +58,8 @@ Result<contract::UserResponse> UserServiceImpl::GetUserByID(const Context& ctx, 
 Result<contract::ListUsersResponse> UserServiceImpl::ListUsers(const Context& ctx,
                                                                const contract::ListUsersRequest& req) const {
   // Clamped again here for callers that skip the validator.
-  const int page = req.Page < 1 ? 1 : req.Page;
-  const int limit = req.Limit < 1 ? 10 : (req.Limit > 100 ? 100 : req.Limit);
+  const std::int64_t page = req.Page < 1 ? 1 : req.Page;
+  const int limit = req.Limit < 1 ? 10 : (req.Limit > 100 ? 100 : static_cast<int>(req.Limit));
   const models::UserListFilters filters{.Role = req.Role, .OutletID = req.OutletID, .IsActive = req.IsActive};
   auto list = userProcessor_->ListUsers(ctx, req.OrganizationID, page, limit, filters);
   if (!list) return Fail(list.error());
@@ -68,10 +68,10 @@ Result<contract::ListUsersResponse> UserServiceImpl::ListUsers(const Context& ct
   for (const auto& u : list->Users) out.Users.push_back(mappers::UserModelResponseToResponse(u));
   const std::int64_t pages = (list->Total + limit - 1) / limit;
   out.Pagination = contract::PaginationResponse{
-      .total_count = static_cast<int>(list->Total),
+      .total_count = list->Total,
       .page = page,
       .limit = limit,
-      .total_pages = pages == 0 ? 1 : static_cast<int>(pages),
+      .total_pages = pages == 0 ? 1 : pages,
   };
   return out;
 }

@@ -99,6 +99,9 @@ TEST_F(AuthApiTest, LoginFailures) {
       {"e-mail of the wrong type", R"({"email":5,"password":"x"})", 400, Invalid("Invalid request body"),
        "AuthHandler::Login -> request binding failed"},
       {"a list", "[]", 400, Invalid("Invalid request body"), "AuthHandler::Login -> request binding failed"},
+      {"nested past 10000 levels", R"({"email":"mia@example.com","password":"x","x":)" + std::string(10000, '[') +
+                                       std::string(10000, ']') + "}",
+       400, Invalid("Invalid request body"), "AuthHandler::Login -> request binding failed"},
   };
   for (const auto& c : cases) {
     LogCapture logs;
@@ -112,6 +115,12 @@ TEST_F(AuthApiTest, LoginFailures) {
   // Padding blanks only decide emptiness: the e-mail is looked up as sent.
   EXPECT_EQ(client.Post("/api/v1/auth/login", LoginBody(" mia@example.com", authfx::kPassword)).body,
             Unauthorized("invalid credentials"));
+  // Body keys match without regard to case, as in every other body.
+  EXPECT_EQ(client
+                .Post("/api/v1/auth/login",
+                      R"({"EMAIL":"mia@example.com","Password":")" + std::string(authfx::kPassword) + "\"}")
+                .status,
+            200);
 }
 
 TEST_F(AuthApiTest, TokenRoutesWithoutAToken) {
@@ -200,8 +209,8 @@ TEST_F(AuthApiTest, RefusedTokensAnswer401WithTheReason) {
        "AuthHandler::ValidateToken -> Failed to validate token"},
       {"GET", "/api/v1/auth/profile", cashier, "user account is deactivated",
        "AuthHandler::GetProfile -> Failed to get profile"},
-      {"GET", "/api/v1/auth/profile", gone_token,
-       "user not found: ", "AuthHandler::GetProfile -> Failed to get profile"},
+      {"GET", "/api/v1/auth/profile", gone_token, "user not found: user not found: record not found",
+       "AuthHandler::GetProfile -> Failed to get profile"},
   };
   for (const auto& c : cases) {
     LogCapture logs;

@@ -19,6 +19,13 @@ std::string Failed(std::string_view error, int code = 500) {
   return R"({"error":")" + std::string(error) + R"(","message":"","code":)" + std::to_string(code) + "}";
 }
 std::string Message(std::string_view m) { return R"({"message":")" + std::string(m) + R"("})"; }
+// A body whose permissions hold a list nested `depth` levels deep (the body and
+// the map are two more containers).
+std::string DeepPermissions(int depth, std::string_view role = "") {
+  std::string body = R"({"email":"deep@example.com","password":"secret",)";
+  if (!role.empty()) body += R"("role":")" + std::string(role) + R"(",)";
+  return body + R"("permissions":{"a":)" + std::string(depth, '[') + std::string(depth, ']') + "}}";
+}
 const std::string kNotFound = Failed("user not found: record not found");
 
 class UserApiTest : public ::testing::Test {
@@ -147,6 +154,8 @@ TEST_F(UserApiTest, RequestChecksInTheirOrder) {
       {"POST", "/users", R"({"email":"a@b.co","password":"123456","role":" "})", "role is required", "303"},
       {"POST", "/users", R"({"email":"a@b.co","password":"123456","role":"superadmin"})", "invalid user role", "310"},
       {"POST", "/users", R"({"email":"a@b.co","password":"123456","role":"Cashier"})", "invalid user role", "310"},
+      {"POST", "/users", R"({"EMAIL":"a@b.co","Password":"123456","ROLE":"owner"})", "invalid user role", "310"},
+      {"POST", "/users", DeepPermissions(100000, "cashier"), "Invalid request body", "303"},
       // update
       {"PUT", id, "", "Invalid request body", "303"},
       {"PUT", id, R"({"is_active":"yes"})", "Invalid request body", "303"},
@@ -156,6 +165,7 @@ TEST_F(UserApiTest, RequestChecksInTheirOrder) {
       {"PUT", id, R"({"email":"nope"})", "email format is invalid", "310"},
       {"PUT", id, R"({"role":""})", "role cannot be empty", "310"},
       {"PUT", id, R"({"role":"owner"})", "invalid user role", "310"},
+      {"PUT", id, DeepPermissions(9999), "Invalid request body", "303"},  // 10001 containers
       // password
       {"PUT", id + "/password", "null", "current_password is required", "303"},
       {"PUT", id + "/password", R"({"current_password":" ","new_password":"x"})", "current_password is required",
@@ -172,6 +182,8 @@ TEST_F(UserApiTest, RequestChecksInTheirOrder) {
       {"GET", "/users?page=-2", "", "page must be greater than 0", "310"},
       {"GET", "/users?limit=0", "", "limit must be greater than 0", "310"},
       {"GET", "/users?limit=101", "", "limit cannot exceed 100", "310"},
+      {"GET", "/users?limit=3000000000", "", "limit cannot exceed 100", "310"},
+      {"GET", "/users?page=-9223372036854775808", "", "page must be greater than 0", "310"},
       {"GET", "/users?role=owner", "", "invalid user role filter", "310"},
       {"GET", "/users?role=superadmin", "", "invalid user role filter", "310"},
   };
@@ -262,6 +274,16 @@ TEST_F(UserApiTest, GetAndUpdate) {
          u.IsActive = false;
        }},
       {"empty map", R"({"permissions":{}})", [](entities::User& u) { u.Permissions.value = Json::object(); }},
+      {"keys in any letter case", R"({"NAME":"Cal C","Is_Active":true})",
+       [](entities::User& u) {
+         u.Name = "Cal C";
+         u.IsActive = true;
+       }},
+      {"the deepest permissions a body may carry", R"({"permissions":{"a":)" + std::string(9998, '[') +
+                                                       std::string(9998, ']') + "}}",
+       [](entities::User& u) {
+         u.Permissions.value = Json::parse(R"({"a":)" + std::string(9998, '[') + std::string(9998, ']') + "}");
+       }},
   };
   entities::User want = cal;
   for (const auto& c : cases) {
@@ -473,13 +495,15 @@ TEST_F(UserApiTest, ListPagingAndFilters) {
   struct Case {
     std::string query;
     std::size_t rows;
-    int total, page, limit, pages;
+    std::int64_t total, page, limit, pages;
   };
   const std::vector<Case> cases = {
       {"", 10, 24, 1, 10, 3},
       {"?page=3", 4, 24, 3, 10, 3},
       {"?page=4", 0, 24, 4, 10, 3},
       {"?page=abc&limit=x", 10, 24, 1, 10, 3},
+      {"?page=3000000000", 0, 24, 3000000000, 10, 3},  // past 32 bits: still the page sent
+      {"?page=99999999999999999999", 10, 24, 1, 10, 3},  // past 64 bits: not a number
       {"?page=%2B2&limit=007", 7, 24, 2, 7, 4},
       {"?limit=100", 24, 24, 1, 100, 1},
       {"?role=cashier", 10, 20, 1, 10, 2},

@@ -128,12 +128,21 @@ TEST_F(AuthServiceTest, EveryCheckReloadsTheUser) {
 
   ASSERT_TRUE(seed.users->UpdateActiveStatus(ctx, user.ID, true));
   ASSERT_TRUE(seed.orgs->Delete(ctx, org.ID));  // the user row stays behind
-  EXPECT_EQ(auth->ValidateToken(token).error().message(), "user not found: record not found");
+  // The processor's "user not found: ..." is itself the reason.
+  const std::string gone = "user not found: user not found: record not found";
+  EXPECT_EQ(auth->ValidateToken(token).error().message(), gone);
+  EXPECT_EQ(auth->RefreshToken(ctx, token).error().message(), gone);
   EXPECT_EQ(auth->Login(ctx, contract::LoginRequest{"mia@example.com", authfx::kPassword}).error().message(),
             "invalid credentials");
 
   ASSERT_TRUE(seed.users->Delete(ctx, user.ID));
-  EXPECT_EQ(auth->ValidateToken(token).error().message(), "user not found: record not found");
+  EXPECT_EQ(auth->ValidateToken(token).error().message(), gone);
+  EXPECT_EQ(auth->RefreshToken(ctx, token).error().message(), gone);
+  EXPECT_TRUE(auth->Logout(ctx, token));
+  // A signed token without a user id names no user.
+  const std::string no_id = *util::jwt::Sign(Json{{"alg", "HS256"}, {"typ", "JWT"}},
+                                             Json{{"exp", 1'709'550'000}}, authfx::kSecret);
+  EXPECT_EQ(auth->ValidateToken(no_id).error().message(), gone);
 }
 
 TEST_F(AuthServiceTest, RefreshIssuesAFreshDayFromNow) {
