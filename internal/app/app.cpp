@@ -3,6 +3,8 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/signal_set.hpp>
 
+#include <sys/resource.h>
+
 #include <csignal>
 #include <cstdio>
 #include <thread>
@@ -26,7 +28,11 @@ int SignalQueue::Pop() {
 }
 
 Status ServeUntilSignal(Server& server, SignalQueue& shutdown, std::chrono::steady_clock::duration deadline) {
-  if (auto st = server.Listen(); !st) return st;
+  // The starting line comes first even when the port cannot be served.
+  if (auto st = server.Listen(); !st) {
+    logger::Stderrf("Server starting on port " + server.PortText());
+    return st;
+  }
   server.Serve();
   logger::Stderrf("Server starting on port " + std::to_string(server.BoundPort()));
   shutdown.Pop();
@@ -101,7 +107,19 @@ Status App::Start(const std::string& port) {
   return st;
 }
 
+namespace {
+// Every kept-alive client holds a descriptor; the soft limit (often 1024) is
+// far below what the system allows a server, so take the hard limit.
+void RaiseOpenFileLimit() {
+  rlimit l{};
+  if (::getrlimit(RLIMIT_NOFILE, &l) != 0 || l.rlim_cur >= l.rlim_max) return;
+  l.rlim_cur = l.rlim_max;
+  (void)::setrlimit(RLIMIT_NOFILE, &l);
+}
+}  // namespace
+
 int Run(const config::Config& cfg) {
+  RaiseOpenFileLimit();
   if (auto st = logger::Setup(cfg.LogLevel(), cfg.LogFormat()); !st) {
     logger::Stderrf(st.error().message());
     return 1;

@@ -78,6 +78,26 @@ void WriteFault(router::Response& res) {
   res.body() = R"({"success":false,"data":null,"errors":[{"code":"900","entity":"","cause":""}]})";
 }
 
+// 413 and the end of the connection. The unread body is drained for a moment
+// after our half-close, so the client reads the answer rather than a reset.
+net::awaitable<void> AnswerTooLarge(beast::tcp_stream& stream, unsigned version, std::chrono::seconds write_timeout) {
+  router::Response res{http::status::payload_too_large, version};
+  res.set(http::field::content_type, "application/json");
+  res.body() = R"({"success":false,"data":null,"errors":[{"code":"303","entity":"request","cause":"request body too large"}]})";
+  res.keep_alive(false);
+  res.prepare_payload();
+  error_code ec;
+  stream.expires_after(write_timeout);
+  co_await http::async_write(stream, res, net::redirect_error(net::use_awaitable, ec));
+  if (ec) co_return;
+  stream.socket().shutdown(tcp::socket::shutdown_send, ec);
+  stream.expires_after(std::chrono::milliseconds(500));
+  static thread_local char sink[16 * 1024];
+  for (std::size_t drained = 0; !ec && drained < 4 * 1024 * 1024;) {
+    drained += co_await stream.async_read_some(net::buffer(sink), net::redirect_error(net::use_awaitable, ec));
+  }
+}
+
 net::awaitable<void> Session(tcp::socket socket, Server::Worker& w, std::shared_ptr<Server::Shared> sh) {
   beast::tcp_stream stream(std::move(socket));
   beast::flat_buffer buffer;
@@ -89,11 +109,13 @@ net::awaitable<void> Session(tcp::socket socket, Server::Worker& w, std::shared_
   }
   const auto& opt = sh->options;
   error_code ec;
+  int served = 0;
   for (;;) {
     if (sh->stopping.load()) break;
-    // Waiting for the next request on a kept-alive connection.
+    // Waiting for a request: the first one within the read time-out, the next
+    // ones on a kept-alive connection within the idle time-out.
     if (buffer.size() == 0) {
-      stream.expires_after(opt.idle_timeout);
+      stream.expires_after(served == 0 ? opt.read_timeout : opt.idle_timeout);
       std::size_t n = co_await stream.async_read_some(buffer.prepare(4096), net::redirect_error(net::use_awaitable, ec));
       if (ec) break;
       buffer.commit(n);
@@ -114,25 +136,20 @@ net::awaitable<void> Session(tcp::socket socket, Server::Worker& w, std::shared_
     http::request_parser<http::string_body> parser;
     parser.body_limit(opt.body_limit);
     co_await http::async_read_header(stream, buffer, parser, net::redirect_error(net::use_awaitable, ec));
-    if (ec) break;
-    if (beast::iequals(parser.get()[http::field::expect], "100-continue")) {
+    // A declared Content-Length over the limit already fails the header.
+    if (!ec && beast::iequals(parser.get()[http::field::expect], "100-continue")) {
       static constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
       co_await net::async_write(stream, net::buffer(kContinue.data(), kContinue.size()),
                                 net::redirect_error(net::use_awaitable, ec));
       if (ec) break;
     }
-    co_await http::async_read(stream, buffer, parser, net::redirect_error(net::use_awaitable, ec));
+    if (!ec) co_await http::async_read(stream, buffer, parser, net::redirect_error(net::use_awaitable, ec));
     if (ec == http::error::body_limit) {
-      router::Response res{http::status::payload_too_large, parser.get().version()};
-      res.set(http::field::content_type, "application/json");
-      res.body() = R"({"success":false,"data":null,"errors":[{"code":"303","entity":"request","cause":"request body too large"}]})";
-      res.keep_alive(false);
-      res.prepare_payload();
-      stream.expires_after(opt.write_timeout);
-      co_await http::async_write(stream, res, net::redirect_error(net::use_awaitable, ec));
+      co_await AnswerTooLarge(stream, parser.get().version(), opt.write_timeout);
       break;
     }
     if (ec) break;
+    ++served;
 
     router::Request req = parser.release();
     router::Response res{http::status::ok, req.version()};
@@ -168,13 +185,23 @@ net::awaitable<void> Session(tcp::socket socket, Server::Worker& w, std::shared_
 }
 
 net::awaitable<void> AcceptLoop(Server::Worker& w, std::shared_ptr<Server::Shared> sh) {
+  net::steady_timer backoff(w.ioc);
+  std::chrono::milliseconds delay{0};
   for (;;) {
     error_code ec;
     tcp::socket socket = co_await w.acceptor->async_accept(net::redirect_error(net::use_awaitable, ec));
     if (ec) {
       if (ec == net::error::operation_aborted || !w.acceptor->is_open()) co_return;
-      continue;  // e.g. too many open files: keep serving the others
+      // E.g. out of descriptors: the accept would fail again at once, so wait
+      // a little longer each time (5 ms up to 1 s) and keep serving the others.
+      delay = std::min<std::chrono::milliseconds>(delay.count() ? delay * 2 : std::chrono::milliseconds(5),
+                                                  std::chrono::seconds(1));
+      backoff.expires_after(delay);
+      co_await backoff.async_wait(net::redirect_error(net::use_awaitable, ec));
+      if (!w.acceptor->is_open()) co_return;
+      continue;
     }
+    delay = std::chrono::milliseconds(0);
     socket.set_option(tcp::no_delay(true), ec);
     net::co_spawn(w.ioc, Session(std::move(socket), w, sh), net::detached);
   }

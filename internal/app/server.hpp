@@ -39,6 +39,8 @@ class Server {
   void Serve();
   // The port actually bound (for port "0").
   unsigned short BoundPort() const { return bound_port_; }
+  // The port as configured.
+  const std::string& PortText() const { return options_.port; }
 
   // Stops accepting, closes idle connections and waits for running requests,
   // at most until the deadline ("context deadline exceeded" after it).

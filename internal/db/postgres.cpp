@@ -1,5 +1,7 @@
 #include "internal/db/postgres.hpp"
 
+#include <poll.h>
+
 namespace pos::db {
 
 Error ToError(const std::exception& e) {
@@ -26,6 +28,17 @@ Result<std::shared_ptr<Pool>> Pool::Open(std::string dsn, PoolOptions options) {
   return std::shared_ptr<Pool>(new Pool(std::move(dsn), options));
 }
 
+namespace {
+// An idle connection has nothing to read: data or end-of-file means the server
+// ended the session (restart, termination, idle time-out) while it sat here.
+bool PeerClosed(const pqxx::connection& conn) {
+  const int fd = conn.sock();
+  if (fd < 0) return true;
+  pollfd p{fd, POLLIN, 0};
+  return ::poll(&p, 1, 0) != 0;
+}
+}  // namespace
+
 bool Pool::Expired(const Conn& c) const {
   return options_.max_lifetime.count() > 0 && std::chrono::steady_clock::now() - c.created >= options_.max_lifetime;
 }
@@ -36,7 +49,7 @@ Result<Pool::Lease> Pool::Acquire() {
     while (!idle_.empty()) {
       Conn c = std::move(idle_.back());
       idle_.pop_back();
-      if (Expired(c) || !c.conn->is_open()) {
+      if (Expired(c) || !c.conn->is_open() || PeerClosed(*c.conn)) {
         --open_;
         continue;  // closed by its destructor
       }

@@ -24,6 +24,9 @@ class Transaction {
   // A statement failed outside a savepoint: the server has aborted the
   // transaction, so a later COMMIT would only roll it back.
   void MarkAborted() { aborted_ = true; }
+  // A rollback to a savepoint undid the failure: the transaction can commit.
+  // (A savepoint can only be set while the transaction is not aborted.)
+  void ClearAborted() { aborted_ = false; }
   bool aborted() const { return aborted_; }
 
  private:
@@ -78,16 +81,21 @@ auto RunAtomic(const appcontext::Context& ctx, Pool& pool, F&& fn) -> std::invok
     if (!tx->open()) return Fail("transaction has already been committed or rolled back");
     auto& w = tx->work();
     const std::string sp = tx->NextSavepoint();
+    // Savepoint statements go through Exec like every other: libpqxx 6 ends
+    // the whole transaction when a plain exec() fails, which would leave
+    // nothing to roll back to (e.g. a RELEASE refused after a failed statement).
     try {
-      // A plain SAVEPOINT statement: libpqxx 6 subtransactions skip it when
-      // their first statement is parameterised.
-      w.exec0("SAVEPOINT " + sp);
+      Exec(w, "SAVEPOINT " + sp);
     } catch (const std::exception& e) {
+      if (dynamic_cast<const pqxx::failure*>(&e)) tx->MarkAborted();
       return Fail(ToError(e));
     }
+    // Statements inside may have failed through db::Run on the same context,
+    // which marks the whole transaction; the rollback to the savepoint undoes that.
     auto rollback = [&] {
       try {
-        w.exec0("ROLLBACK TO SAVEPOINT " + sp);
+        Exec(w, "ROLLBACK TO SAVEPOINT " + sp);
+        tx->ClearAborted();
       } catch (...) {
         tx->MarkAborted();
       }
@@ -98,7 +106,7 @@ auto RunAtomic(const appcontext::Context& ctx, Pool& pool, F&& fn) -> std::invok
         rollback();
         return r;
       }
-      w.exec0("RELEASE SAVEPOINT " + sp);
+      Exec(w, "RELEASE SAVEPOINT " + sp);
       return r;
     } catch (const std::exception& e) {
       rollback();

@@ -75,10 +75,12 @@ void HTTPStatLogger(router::Context& c) {
   const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const int status = c.StatusCode();
   const auto reason = boost::beast::http::obsolete_reason(static_cast<boost::beast::http::status>(status));
+  std::string_view text(reason.data(), reason.size());
+  if (text == "<unknown-status>") text = {};  // a status without a standard phrase has none
   logger::NewContextLogger(c.Ctx(), "HTTPStatLogger")
       .Infof("CompletedHTTPRequest map[RequestMethod:{} RequestPath:{} RequestURLQueryParam:{} ResponseStatusCode:{} "
              "ResponseStatusText:{} ResponseTimeTaken:{:.6f}]",
-             c.Method(), c.Path(), c.RawQuery(), status, std::string_view(reason.data(), reason.size()), took);
+             c.Method(), c.Path(), c.RawQuery(), status, text, took);
 }
 
 void PopulateContext(router::Context& c) {

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -110,6 +111,7 @@ class Child {
   }
 
   void Signal(int sig) const { ::kill(pid_, sig); }
+  pid_t pid() const { return pid_; }
   std::string Stdout() const { return ReadFile(dir_ / "stdout.txt"); }
   std::string Stderr() const { return ReadFile(dir_ / "stderr.txt"); }
   bool Running() {
@@ -377,6 +379,12 @@ TEST(Process, TakenPortExitsOneWithFailedToStart) {
       err, std::regex(R"(\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2} Failed to start server: listen tcp :)" + port +
                       ": bind: address already in use")))
       << err;
+  // The starting line, with the configured port, comes before the failure.
+  const auto lines = Lines(err);
+  const int starting = LineIndex(lines, "Server starting on port " + port);
+  ASSERT_GE(starting, 0) << err;
+  EXPECT_TRUE(std::regex_match(lines[starting], kStampedLine)) << lines[starting];
+  EXPECT_LT(starting, LineIndex(lines, "Failed to start server: ")) << err;
   EXPECT_NE(child.Stdout().find("Successfully connected to PostgreSQL database"), std::string::npos);
 }
 
@@ -436,6 +444,37 @@ TEST(Process, ServesAndStopsGracefullyOnSigterm) {
   EXPECT_TRUE(out[hello].starts_with("time=")) << out[hello];
   EXPECT_NE(out[hello].find("level=info"), std::string::npos) << out[hello];
   EXPECT_NE(LineIndex(out, "Health Check success"), -1) << child.Stdout();
+}
+
+// "Max open files  <soft>  <hard>  files" of a running process.
+std::pair<std::string, std::string> OpenFileLimits(pid_t pid) {
+  std::smatch m;
+  const std::string text = ReadFile("/proc/" + std::to_string(pid) + "/limits");
+  if (!std::regex_search(text, m, std::regex(R"(Max open files\s+(\S+)\s+(\S+))"))) return {};
+  return {m[1], m[2]};
+}
+
+TEST(Process, TakesTheHardLimitOfOpenFiles) {
+  rlimit before{};
+  ::getrlimit(RLIMIT_NOFILE, &before);
+  if (before.rlim_max == RLIM_INFINITY || before.rlim_max <= 256) GTEST_SKIP() << "no finite hard limit to raise to";
+  WorkDir dir;
+  dir.Write("infra/development.yaml", ConfigYaml(YamlOptions()));
+  std::optional<Child> child;
+  {
+    // The child starts with a low soft limit, inherited from here.
+    rlimit low = before;
+    low.rlim_cur = 256;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    child.emplace(dir.path(), std::nullopt);
+    ::setrlimit(RLIMIT_NOFILE, &before);
+  }
+  ASSERT_TRUE(child->WaitForStderr("Server starting on port")) << child->Stderr();
+  const auto [soft, hard] = OpenFileLimits(child->pid());
+  EXPECT_EQ(hard, std::to_string(before.rlim_max));
+  EXPECT_EQ(soft, hard);
+  child->Signal(SIGTERM);
+  EXPECT_EQ(child->Wait().status, 0);
 }
 
 TEST(Process, SigintStopsGracefullyToo) {

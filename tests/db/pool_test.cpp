@@ -174,6 +174,23 @@ TEST(Pool, ConnectionsEndAfterTheirLifetime) {
   EXPECT_EQ(pool->OpenCount(), 1);
 }
 
+TEST(Pool, IdleConnectionEndedByTheServerIsNotHandedOut) {
+  auto pool = OpenPool(2, 4, 0);
+  std::string pid;
+  {
+    auto l = pool->Acquire();
+    ASSERT_TRUE(l.has_value());
+    pid = Scalar(*l, "SELECT pg_backend_pid()");
+  }
+  ASSERT_EQ(pool->IdleCount(), 1);
+  testing::ExecSql("SELECT pg_terminate_backend(" + pid + ")");
+  std::this_thread::sleep_for(200ms);
+  auto l = pool->Acquire();
+  ASSERT_TRUE(l.has_value());
+  EXPECT_NE(Scalar(*l, "SELECT pg_backend_pid()"), pid);  // a fresh one, not a failure
+  EXPECT_EQ(pool->OpenCount(), 1);
+}
+
 TEST(Pool, ZeroLifetimeNeverExpires) {
   auto pool = OpenPool(2, 4, 0);
   std::string pid;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <thread>
 
 #include "tests/support/test_env.hpp"
 
@@ -188,6 +189,131 @@ TEST_F(TxTest, NestedSavepoints) {
   });
   ASSERT_TRUE(st.has_value()) << st.error().message();
   EXPECT_EQ(Names(), (std::vector<std::string>{"level-1"}));
+}
+
+TEST_F(TxTest, SavepointRollbackUndoesAFailureReportedThroughRun) {
+  // The atomic step calls another repository operation with the same context;
+  // that statement fails and the step gives up. Its savepoint is rolled back,
+  // so the rest of the unit of work still commits.
+  Status st = tm_.WithTransaction(Context(), [](const Context& ctx) -> Status {
+    if (auto s = Insert(ctx, "outer-1"); !s) return s;
+    Status inner = db::RunAtomic(ctx, *pool_, [&](pqxx::transaction_base& tx) -> Status {
+      Exec(tx, kInsertProbe, P("inner-1"));
+      return Insert(ctx, "outer-1");  // unique violation, reported as a value
+    });
+    EXPECT_FALSE(inner.has_value());
+    return Insert(ctx, "outer-2");
+  });
+  ASSERT_TRUE(st.has_value()) << st.error().message();
+  EXPECT_EQ(Names(), (std::vector<std::string>{"outer-1", "outer-2"}));
+}
+
+TEST_F(TxTest, SwallowedFailureInsideASavepointFailsTheStepOnly) {
+  // The step ignores its failed statement and reports success: its release
+  // fails, so the step fails and is rolled back; the work around it goes on.
+  Status st = tm_.WithTransaction(Context(), [](const Context& ctx) -> Status {
+    Status inner = db::RunAtomic(ctx, *pool_, [&](pqxx::transaction_base&) -> Status {
+      if (auto s = Insert(ctx, "a"); !s) return s;
+      (void)Insert(ctx, "a");
+      return Ok();
+    });
+    EXPECT_FALSE(inner.has_value());
+    return Insert(ctx, "b");
+  });
+  ASSERT_TRUE(st.has_value()) << st.error().message();
+  EXPECT_EQ(Names(), (std::vector<std::string>{"b"}));
+}
+
+TEST_F(TxTest, FailedCommitIsReturned) {
+  ExecSql(
+      "CREATE TABLE IF NOT EXISTS tx_deferred (name text, CONSTRAINT tx_deferred_u UNIQUE (name) DEFERRABLE "
+      "INITIALLY DEFERRED); TRUNCATE tx_deferred");
+  // Both inserts succeed; the unique check runs at COMMIT.
+  Status st = tm_.WithTransaction(Context(), [](const Context& ctx) -> Status {
+    return db::Run(ctx, *pool_, [](pqxx::transaction_base& tx) -> Status {
+      Exec(tx, "INSERT INTO tx_deferred (name) VALUES ($1), ($1)", P("twice"));
+      return Ok();
+    });
+  });
+  ASSERT_FALSE(st.has_value());
+  EXPECT_TRUE(st.error().is(ErrorKind::UniqueViolation)) << st.error().message();
+}
+
+// One pooled connection, reused after every kind of failure: it must come back
+// usable and outside any transaction.
+TEST(PooledConnection, ReturnsCleanAfterEveryFailure) {
+  ExecSql("CREATE TABLE IF NOT EXISTS tx_clean (name text PRIMARY KEY); TRUNCATE tx_clean");
+  config::Database cfg = testing::TestDatabase();
+  cfg.MaxIdleConnectionsInSecond = 1;
+  cfg.MaxOpenConnectionsInSecond = 1;
+  auto opened = NewPostgres(cfg);
+  ASSERT_TRUE(opened.has_value()) << opened.error().message();
+  std::shared_ptr<Pool> pool = *opened;
+  TxManager tm(pool);
+  auto insert = [&](const Context& ctx, std::string name) {
+    return db::Run(ctx, *pool, [&](pqxx::transaction_base& tx) -> Status {
+      Exec(tx, "INSERT INTO tx_clean (name) VALUES ($1)", P(name));
+      return Ok();
+    });
+  };
+  ASSERT_TRUE(insert(Context(), "taken").has_value());
+  std::string backend;
+  auto clean = [&](const std::string& after) {
+    SCOPED_TRACE(after);
+    auto r = db::Run(Context(), *pool, [](pqxx::transaction_base& tx) -> Result<std::string> {
+      // Inside an open transaction now() keeps its start; outside, each
+      // statement is a transaction of its own.
+      auto first = Exec(tx, "SELECT pg_backend_pid()::text, now()::text")[0];
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      auto second = Exec(tx, "SELECT now()::text")[0];
+      return std::string(first[0].c_str()) + " " + (first[1].c_str() == std::string(second[0].c_str()) ? "same" : "new");
+    });
+    ASSERT_TRUE(r.has_value()) << r.error().message();
+    const std::string pid = r->substr(0, r->find(' '));
+    EXPECT_EQ(r->substr(r->find(' ') + 1), "new");
+    if (backend.empty()) backend = pid;
+    EXPECT_EQ(pid, backend);  // the same connection each time
+  };
+  clean("start");
+
+  EXPECT_FALSE(tm.WithTransaction(Context(), [&](const Context& ctx) { return insert(ctx, "taken"); }).has_value());
+  clean("failed statement in a unit of work");
+  EXPECT_FALSE(tm.WithTransaction(Context(), [&](const Context& ctx) -> Status {
+                   (void)insert(ctx, "taken");
+                   return Ok();
+                 }).has_value());
+  clean("swallowed failure in a unit of work");
+  EXPECT_THROW((void)tm.WithTransaction(Context(),
+                                        [&](const Context& ctx) -> Status {
+                                          (void)insert(ctx, "x");
+                                          throw std::runtime_error("fault");
+                                        }),
+               std::runtime_error);
+  clean("fault in a unit of work");
+  EXPECT_FALSE(tm.WithTransaction(Context(), [&](const Context& ctx) -> Status {
+                   return db::RunAtomic(ctx, *pool, [&](pqxx::transaction_base&) { return insert(ctx, "taken"); });
+                 }).has_value());
+  clean("failed savepoint");
+  EXPECT_FALSE(db::RunAtomic(Context(), *pool, [](pqxx::transaction_base& tx) -> Status {
+                 Exec(tx, "INSERT INTO tx_clean (name) VALUES ('y')");
+                 Exec(tx, "SELECT 1 / 0");
+                 return Ok();
+               }).has_value());
+  clean("failed atomic step");
+  EXPECT_FALSE(db::RunAtomic(Context(), *pool, [](pqxx::transaction_base& tx) -> Status {
+                 Exec(tx, "INSERT INTO tx_clean (name) VALUES ('z')");
+                 return Fail("refused");
+               }).has_value());
+  clean("refused atomic step");
+  EXPECT_FALSE(insert(Context(), "taken").has_value());
+  clean("failed single statement");
+
+  auto names = db::Run(Context(), *pool, [](pqxx::transaction_base& tx) -> Result<std::string> {
+    return std::string(Exec(tx, "SELECT string_agg(name, ',' ORDER BY name) FROM tx_clean")[0][0].c_str());
+  });
+  ASSERT_TRUE(names.has_value());
+  EXPECT_EQ(*names, "taken");
+  EXPECT_EQ(pool->OpenCount(), 1);
 }
 
 TEST_F(TxTest, RunAtomicWithoutUnitOfWorkIsItsOwnTransaction) {

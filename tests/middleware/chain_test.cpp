@@ -38,6 +38,7 @@ std::shared_ptr<router::Engine> ChainEngine() {
     throw std::runtime_error("boom in handler");
   });
   api.POST("/odd-fault", [](router::Context&) { throw 42; });
+  api.GET("/status/:code", [](router::Context& c) { c.Write(std::stoi(std::string(c.Param("code"))), "{}"); });
   return e;
 }
 
@@ -123,6 +124,26 @@ TEST_F(Chain, StatsLineForMatchedRouteAndNoneForHealth) {
   auto lines = logs.Matching("CompletedHTTPRequest");
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_NE(lines[0].find("RequestURLQueryParam: ResponseStatusCode:200 ResponseStatusText:OK "), std::string::npos);
+}
+
+TEST_F(Chain, StatsLineStatusTextIsTheStandardPhrase) {
+  struct Case {
+    int code;
+    std::string text;
+  } cases[] = {{201, "Created"}, {400, "Bad Request"}, {401, "Unauthorized"}, {403, "Forbidden"},
+               {500, "Internal Server Error"}, {299, ""}};
+  for (const auto& tc : cases) {
+    SCOPED_TRACE(tc.code);
+    LogCapture logs;
+    auto res = client_.Get("/api/v1/status/" + std::to_string(tc.code));
+    EXPECT_EQ(res.status, tc.code);
+    auto lines = logs.Matching("CompletedHTTPRequest");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("ResponseStatusCode:" + std::to_string(tc.code) + " ResponseStatusText:" + tc.text +
+                            " ResponseTimeTaken:"),
+              std::string::npos)
+        << lines[0];
+  }
 }
 
 TEST_F(Chain, OptionsStopsWithNoContent) {

@@ -1,0 +1,442 @@
+// The HTTP server under load and misuse, on loopback with short time-outs:
+// many idle clients, partial requests, oversized bodies, HTTP/1.0, pipelining.
+#include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "internal/app/server.hpp"
+#include "internal/middleware/middleware.hpp"
+#include "internal/router/engine.hpp"
+#include "tests/support/test_server.hpp"
+
+namespace pos::testing {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+std::shared_ptr<router::Engine> TestEngine() {
+  auto e = std::make_shared<router::Engine>();
+  middleware::UseGlobalChain(*e);
+  e->Group("").Handle(
+      "GET", "/health", {[](router::Context& c) { c.Write(200, R"({"status":"Healthy!!"})"); }},
+      router::Execution::Inline);
+  // A route on the worker pool that takes a while, like a database call.
+  e->Group("").Handle(
+      "GET", "/block",
+      {[](router::Context& c) {
+        std::this_thread::sleep_for(50ms);
+        c.Write(200, "{\"n\":\"" + c.DefaultQuery("n", "") + "\"}");
+      }},
+      router::Execution::Blocking);
+  e->Group("").Handle(
+      "GET", "/slow",
+      {[](router::Context& c) {
+        std::this_thread::sleep_for(400ms);
+        c.Write(200, R"({"slow":true})");
+      }},
+      router::Execution::Blocking);
+  e->Group("").Handle(
+      "POST", "/echo", {[](router::Context& c) { c.Write(200, "{\"size\":" + std::to_string(c.Body().size()) + "}"); }},
+      router::Execution::Blocking);
+  return e;
+}
+
+class Served {
+ public:
+  explicit Served(app::ServerOptions o) : server_(Defaults(std::move(o)), TestEngine()) {
+    if (auto st = server_.Listen(); !st) throw std::runtime_error(st.error().message());
+    server_.Serve();
+  }
+  ~Served() { (void)server_.Shutdown(5s); }
+  unsigned short Port() const { return server_.BoundPort(); }
+  app::Server& server() { return server_; }
+
+ private:
+  LogCapture quiet_;  // keeps the statistics lines out of the test output
+  static app::ServerOptions Defaults(app::ServerOptions o) {
+    o.port = "0";
+    if (o.io_threads == 0) o.io_threads = 2;
+    if (o.workers == 0) o.workers = 4;
+    return o;
+  }
+  app::Server server_;
+};
+
+// A raw loopback connection; reads are bounded by a deadline.
+class Raw {
+ public:
+  explicit Raw(unsigned short port) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd_ < 0 || ::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+      if (fd_ >= 0) ::close(fd_);
+      fd_ = -1;
+    }
+  }
+  static Raw Unconnected() {
+    Raw r;
+    r.fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    return r;
+  }
+  bool Connect(const sockaddr_in& a) const {
+    return ::connect(fd_, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0;
+  }
+  Raw(Raw&& o) noexcept : fd_(std::exchange(o.fd_, -1)) {}
+  Raw& operator=(Raw&& o) noexcept {
+    std::swap(fd_, o.fd_);
+    std::swap(closed_, o.closed_);
+    return *this;
+  }
+  ~Raw() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  bool ok() const { return fd_ >= 0; }
+  bool Send(std::string_view bytes) const {
+    while (!bytes.empty()) {
+      const ssize_t n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+      if (n <= 0) return false;
+      bytes.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
+  }
+  // Reads until the peer closes or the deadline passes; closed() tells which.
+  std::string ReadUntilClosed(std::chrono::milliseconds within) {
+    std::string out;
+    const auto until = Clock::now() + within;
+    while (Wait(until)) {
+      char buf[4096];
+      const ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
+      if (n <= 0) {
+        closed_ = true;
+        break;
+      }
+      out.append(buf, static_cast<size_t>(n));
+    }
+    return out;
+  }
+  // Reads until the text holds `count` whole responses (by their status lines
+  // and Content-Length), or the deadline passes.
+  std::string ReadResponses(int count, std::chrono::milliseconds within) {
+    std::string out;
+    const auto until = Clock::now() + within;
+    while (Complete(out) < count && Wait(until)) {
+      char buf[4096];
+      const ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
+      if (n <= 0) {
+        closed_ = true;
+        break;
+      }
+      out.append(buf, static_cast<size_t>(n));
+    }
+    return out;
+  }
+  bool closed() const { return closed_; }
+
+ private:
+  bool Wait(Clock::time_point until) const {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+    if (left <= 0) return false;
+    pollfd p{fd_, POLLIN, 0};
+    return ::poll(&p, 1, static_cast<int>(left)) > 0;
+  }
+  static int Complete(const std::string& s) {
+    int n = 0;
+    size_t pos = 0;
+    for (;;) {
+      const size_t head_end = s.find("\r\n\r\n", pos);
+      if (head_end == std::string::npos) return n;
+      const std::string head = s.substr(pos, head_end - pos);
+      size_t len = 0;
+      if (auto cl = head.find("Content-Length: "); cl != std::string::npos) len = std::stoul(head.substr(cl + 16));
+      if (s.size() < head_end + 4 + len) return n;
+      pos = head_end + 4 + len;
+      ++n;
+    }
+  }
+  Raw() = default;
+  int fd_ = -1;
+  bool closed_ = false;
+};
+
+std::string Get(std::string_view target, std::string_view version = "HTTP/1.1", std::string_view extra = "") {
+  return "GET " + std::string(target) + " " + std::string(version) + "\r\nHost: x\r\n" + std::string(extra) + "\r\n";
+}
+
+// ---------------------------------------------------------------- many clients
+
+TEST(Server, ThousandsOfIdleClientsDoNotStarveRequests) {
+  // Both ends of every connection live in this process.
+  rlimit fds{};
+  ::getrlimit(RLIMIT_NOFILE, &fds);
+  if (fds.rlim_cur < 4200) {
+    if (fds.rlim_max < 4200) GTEST_SKIP() << "needs 4200 descriptors, the hard limit is " << fds.rlim_max;
+    fds.rlim_cur = 4200;
+    ::setrlimit(RLIMIT_NOFILE, &fds);
+  }
+  Served srv(app::ServerOptions{});
+  std::vector<Raw> idle;
+  idle.reserve(2000);
+  for (int i = 0; i < 2000; ++i) {
+    Raw r(srv.Port());
+    ASSERT_TRUE(r.ok()) << "connection " << i;
+    // Every tenth one stops half-way through a request line, headers or body.
+    const char* partial = i % 30 == 0    ? "GET /health HTTP/1.1\r\nHo"
+                          : i % 30 == 10 ? "GET /block HTTP/1.1\r\nHost: x\r\n"
+                          : i % 30 == 20 ? "POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: 100\r\n\r\nabc"
+                                         : "";
+    ASSERT_TRUE(r.Send(partial));
+    idle.push_back(std::move(r));
+  }
+  // A kept-alive client that finished a request first, then went quiet.
+  Raw quiet(srv.Port());
+  ASSERT_TRUE(quiet.Send(Get("/health")));
+  ASSERT_NE(quiet.ReadResponses(1, 2s).find("200 OK"), std::string::npos);
+
+  const auto start = Clock::now();
+  std::vector<std::future<std::string>> answers;
+  for (int i = 0; i < 16; ++i) {
+    answers.push_back(std::async(std::launch::async, [&srv, i] {
+      Raw r(srv.Port());
+      r.Send(Get(i % 2 ? "/health" : "/block?n=" + std::to_string(i)));
+      return r.ReadResponses(1, 5s);
+    }));
+  }
+  for (int i = 0; i < 16; ++i) {
+    const std::string a = answers[static_cast<size_t>(i)].get();
+    EXPECT_TRUE(a.starts_with("HTTP/1.1 200 OK")) << i << ": " << a;
+    if (i % 2 == 0) {
+      EXPECT_NE(a.find("{\"n\":\"" + std::to_string(i) + "\"}"), std::string::npos) << a;
+    }
+  }
+  // Eight blocking calls of 50 ms on four workers, plus the idle crowd.
+  EXPECT_LT(Clock::now() - start, 2s);
+}
+
+// Lowers the soft descriptor limit for the scope.
+class ScopedFdLimit {
+ public:
+  explicit ScopedFdLimit(rlim_t soft) {
+    ::getrlimit(RLIMIT_NOFILE, &old_);
+    rlimit l = old_;
+    l.rlim_cur = soft;
+    ::setrlimit(RLIMIT_NOFILE, &l);
+  }
+  ~ScopedFdLimit() { ::setrlimit(RLIMIT_NOFILE, &old_); }
+
+ private:
+  rlimit old_{};
+};
+
+double CpuSeconds() {
+  rusage u{};
+  ::getrusage(RUSAGE_SELF, &u);
+  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+TEST(Server, OutOfDescriptorsBacksOffAndRecovers) {
+  Served srv(app::ServerOptions{.port = "0", .io_threads = 1, .workers = 2});
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(srv.Port());
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  // Client sockets made while there is room; connecting them needs none.
+  std::vector<Raw> clients;
+  for (int i = 0; i < 3; ++i) clients.push_back(Raw::Unconnected());
+  std::vector<int> fillers;
+  {
+    // No descriptor left for the server to accept into.
+    const int next = ::dup(0);
+    ASSERT_GE(next, 0);
+    ::close(next);
+    ScopedFdLimit limit(static_cast<rlim_t>(next));
+    for (int fd; (fd = ::dup(0)) >= 0;) fillers.push_back(fd);
+    for (auto& c : clients) ASSERT_TRUE(c.Connect(addr));
+    std::this_thread::sleep_for(200ms);
+    const double cpu_before = CpuSeconds();
+    std::this_thread::sleep_for(600ms);
+    // A failing accept retried in a tight loop would burn the whole interval.
+    EXPECT_LT(CpuSeconds() - cpu_before, 0.2);
+  }
+  for (int fd : fillers) ::close(fd);
+  // Room again: the waiting clients are taken up and answered.
+  for (auto& c : clients) {
+    ASSERT_TRUE(c.Send(Get("/health")));
+    EXPECT_NE(c.ReadResponses(1, 3s).find("200 OK"), std::string::npos);
+  }
+}
+
+// ---------------------------------------------------------------- time-outs
+
+TEST(Server, IdleTimeoutClosesAKeptAliveConnection) {
+  Served srv(app::ServerOptions{.port = "0", .read_timeout = 5s, .idle_timeout = 1s});
+  Raw r(srv.Port());
+  ASSERT_TRUE(r.Send(Get("/health")));
+  ASSERT_NE(r.ReadResponses(1, 2s).find("200 OK"), std::string::npos);
+  const auto start = Clock::now();
+  EXPECT_EQ(r.ReadUntilClosed(4s), "");
+  EXPECT_TRUE(r.closed());
+  EXPECT_GE(Clock::now() - start, 800ms);
+  EXPECT_LT(Clock::now() - start, 3s);
+}
+
+TEST(Server, ReadTimeoutClosesAConnectionThatNeverFinishesItsRequest) {
+  Served srv(app::ServerOptions{.port = "0", .read_timeout = 1s, .idle_timeout = 30s});
+  struct Case {
+    std::string name;
+    std::string bytes;
+  } cases[] = {
+      {"nothing sent", ""},
+      {"half a header", "GET /health HTTP/1.1\r\nHost: x\r\n"},
+      {"half a body", "POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: 10\r\n\r\nabc"},
+  };
+  std::vector<Raw> conns;
+  for (const auto& c : cases) {
+    conns.emplace_back(srv.Port());
+    ASSERT_TRUE(conns.back().Send(c.bytes));
+  }
+  const auto start = Clock::now();
+  for (size_t i = 0; i < conns.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    EXPECT_EQ(conns[i].ReadUntilClosed(4s), "");
+    EXPECT_TRUE(conns[i].closed());
+  }
+  EXPECT_LT(Clock::now() - start, 3s);
+  // A complete request on a fresh connection is still served.
+  Raw fresh(srv.Port());
+  ASSERT_TRUE(fresh.Send(Get("/health")));
+  EXPECT_NE(fresh.ReadResponses(1, 2s).find("200 OK"), std::string::npos);
+}
+
+// ---------------------------------------------------------------- framing
+
+TEST(Server, BodyOverTheLimitIs413AndTheConnectionCloses) {
+  Served srv(app::ServerOptions{.port = "0", .body_limit = 1024});
+  const std::string big(2048, 'x');
+  struct Case {
+    std::string name;
+    std::string bytes;
+  } cases[] = {
+      {"declared length", "POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: 2048\r\n\r\n" + big},
+      {"declared length, body not sent", "POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: 5000000\r\n\r\n"},
+      {"waiting for 100-continue",
+       "POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: 2048\r\nExpect: 100-continue\r\n\r\n"},
+      {"chunked", "POST /echo HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n800\r\n" + big + "\r\n0\r\n\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Raw r(srv.Port());
+    ASSERT_TRUE(r.Send(c.bytes));
+    const std::string answer = r.ReadUntilClosed(3s);
+    EXPECT_TRUE(answer.starts_with("HTTP/1.1 413 Payload Too Large\r\n")) << answer;
+    EXPECT_EQ(answer.find("100 Continue"), std::string::npos) << answer;
+    EXPECT_NE(answer.find("Connection: close"), std::string::npos) << answer;
+    EXPECT_TRUE(r.closed());
+  }
+  // At the limit is fine.
+  Raw ok(srv.Port());
+  ASSERT_TRUE(ok.Send("POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: 1024\r\n\r\n" + std::string(1024, 'y')));
+  EXPECT_NE(ok.ReadResponses(1, 2s).find("{\"size\":1024}"), std::string::npos);
+}
+
+TEST(Server, Http10AndConnectionClose) {
+  Served srv(app::ServerOptions{});
+  struct Case {
+    std::string name;
+    std::string request;
+    std::string status_line;
+    bool stays_open;
+  } cases[] = {
+      {"HTTP/1.0", Get("/health", "HTTP/1.0"), "HTTP/1.0 200 OK", false},
+      {"HTTP/1.0 keep-alive", Get("/health", "HTTP/1.0", "Connection: keep-alive\r\n"), "HTTP/1.0 200 OK", true},
+      {"HTTP/1.1 close", Get("/block", "HTTP/1.1", "Connection: close\r\n"), "HTTP/1.1 200 OK", false},
+      {"HTTP/1.1", Get("/block"), "HTTP/1.1 200 OK", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Raw r(srv.Port());
+    ASSERT_TRUE(r.Send(c.request));
+    if (c.stays_open) {
+      const std::string first = r.ReadResponses(1, 2s);
+      EXPECT_TRUE(first.starts_with(c.status_line)) << first;
+      EXPECT_EQ(first.find("Connection: close"), std::string::npos) << first;
+      // The same connection serves the next request.
+      ASSERT_TRUE(r.Send(c.request));
+      EXPECT_TRUE(r.ReadResponses(1, 2s).starts_with(c.status_line));
+      EXPECT_FALSE(r.closed());
+    } else {
+      const std::string all = r.ReadUntilClosed(2s);
+      EXPECT_TRUE(all.starts_with(c.status_line)) << all;
+      EXPECT_TRUE(r.closed());
+      if (c.request.find("HTTP/1.1") != std::string::npos) {
+        EXPECT_NE(all.find("Connection: close"), std::string::npos) << all;
+      }
+    }
+  }
+}
+
+TEST(Server, PipelinedRequestsAreAnsweredInOrder) {
+  Served srv(app::ServerOptions{});
+  Raw r(srv.Port());
+  // A slow worker-pool request between quick inline ones, all in one write.
+  ASSERT_TRUE(r.Send(Get("/block?n=1") + Get("/health") + Get("/block?n=3") +
+                     "POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: 4\r\n\r\nabcd" + Get("/nowhere")));
+  const std::string all = r.ReadResponses(5, 3s);
+  const size_t a = all.find("{\"n\":\"1\"}");
+  const size_t b = all.find("Healthy!!");
+  const size_t c = all.find("{\"n\":\"3\"}");
+  const size_t d = all.find("{\"size\":4}");
+  const size_t e = all.find("404 page not found");
+  ASSERT_NE(e, std::string::npos) << all;
+  EXPECT_LT(a, b);
+  EXPECT_LT(b, c);
+  EXPECT_LT(c, d);
+  EXPECT_LT(d, e);
+  EXPECT_FALSE(r.closed());
+}
+
+// ---------------------------------------------------------------- shutdown
+
+TEST(Server, ShutdownRefusesNewClientsAndClosesTheFinishedOne) {
+  Served srv(app::ServerOptions{});
+  Raw busy(srv.Port());
+  ASSERT_TRUE(busy.Send(Get("/slow")));
+  Raw idle(srv.Port());
+  ASSERT_TRUE(idle.Send(Get("/health")));
+  ASSERT_NE(idle.ReadResponses(1, 2s).find("200 OK"), std::string::npos);
+  while (srv.server().Active() == 0) std::this_thread::sleep_for(5ms);
+
+  const auto start = Clock::now();
+  auto done = std::async(std::launch::async, [&] { return srv.server().Shutdown(5s); });
+  // The kept-alive idle client is let go at once.
+  EXPECT_EQ(idle.ReadUntilClosed(1s), "");
+  EXPECT_TRUE(idle.closed());
+  EXPECT_LT(Clock::now() - start, 300ms);
+  // Nobody new gets in.
+  Raw late(srv.Port());
+  EXPECT_TRUE(!late.ok() || (late.Send(Get("/health")) && late.ReadUntilClosed(1s).empty()));
+  // The running request is answered, told the connection ends, and it does.
+  const std::string answer = busy.ReadUntilClosed(3s);
+  EXPECT_TRUE(answer.starts_with("HTTP/1.1 200 OK")) << answer;
+  EXPECT_NE(answer.find("Connection: close"), std::string::npos) << answer;
+  EXPECT_NE(answer.find(R"({"slow":true})"), std::string::npos) << answer;
+  EXPECT_TRUE(busy.closed());
+  EXPECT_TRUE(done.get().has_value());
+}
+
+}  // namespace
+}  // namespace pos::testing
