@@ -89,21 +89,6 @@ const Json* Member(const Json& body, std::string_view key) {
   return found == nullptr || found->is_null() ? nullptr : found;
 }
 
-// Containers nested deeper than a JSON decoder takes (the body itself counts as
-// one) make the body unreadable: later steps walk values recursively.
-constexpr std::size_t kMaxNesting = 10000;
-
-bool TooDeep(const Json& body) {
-  std::vector<std::pair<const Json*, std::size_t>> open{{&body, 1}};
-  while (!open.empty()) {
-    const auto [v, depth] = open.back();
-    open.pop_back();
-    if (!v->is_structured()) continue;
-    if (depth > kMaxNesting) return true;
-    for (const auto& e : *v) open.emplace_back(&e, depth + 1);
-  }
-  return false;
-}
 
 }  // namespace
 
@@ -111,7 +96,6 @@ Status RequireObject(const Json& body) {
   if (!body.is_object() && !body.is_null()) {
     return Fail(util::Cat({"json: cannot unmarshal ", KindName(body), " into an object"}));
   }
-  if (TooDeep(body)) return Fail("json: exceeded max depth");
   return Ok();
 }
 

@@ -58,11 +58,33 @@ std::string Context::DefaultQuery(std::string_view key, std::string_view fallbac
   return v ? *v : std::string(fallback);
 }
 
+namespace {
+
+// Containers nested deeper than a JSON decoder takes (the body itself counts as
+// one) make the body unreadable: later steps encode and walk values recursively.
+constexpr std::size_t kMaxNesting = 10000;
+
+bool TooDeep(const Json& body) {
+  std::vector<std::pair<const Json*, std::size_t>> open{{&body, 1}};
+  while (!open.empty()) {
+    const auto [v, depth] = open.back();
+    open.pop_back();
+    if (!v->is_structured()) continue;
+    if (depth > kMaxNesting) return true;
+    for (const auto& e : *v) open.emplace_back(&e, depth + 1);
+  }
+  return false;
+}
+
+}  // namespace
+
 Result<Json> Context::BodyJSON() const {
   const std::string& b = req_.body();
   if (b.empty()) return Fail("EOF");
   try {
-    return Json::parse(b);
+    Json j = Json::parse(b);
+    if (TooDeep(j)) return Fail("invalid JSON: exceeded max depth");
+    return j;
   } catch (const Json::exception& e) {
     // "[json.exception.parse_error.101] parse error at ...": keep the readable
     // part, without the excerpt of the body, which may hold a password and

@@ -133,6 +133,15 @@ TEST(BindJSON, MalformedBodiesNameTheParserError) {
   ASSERT_FALSE(huge);
   EXPECT_EQ(huge.error().message().rfind("invalid JSON: ", 0), 0u) << huge.error().message();
 
+  // Nesting is bounded for every body: deeper values would be walked recursively.
+  auto nested = [](int depth) {
+    return "{\"metadata\":" + std::string(static_cast<size_t>(depth - 1), '[') + std::string(static_cast<size_t>(depth - 1), ']') + "}";
+  };
+  EXPECT_TRUE(Bind(nested(10000)).has_value() || Bind(nested(10000)).error().message().find("max depth") == std::string::npos);
+  auto deep = Bind(nested(10001));
+  ASSERT_FALSE(deep);
+  EXPECT_EQ(deep.error().message(), "invalid JSON: exceeded max depth");
+
   auto r = Bind(R"({"at": "yesterday"})");
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().message().rfind("json: field OrderRequest.at: parsing time \"yesterday\" as RFC 3339", 0), 0u)
