@@ -193,18 +193,6 @@ std::string ConfigYaml(const YamlOptions& o) {
   return y.str();
 }
 
-// A loopback port nothing listens on right now.
-unsigned short FreePort() {
-  int s = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-  ::close(s);
-  return ntohs(a.sin_port);
-}
 
 // The port from "Server starting on port N".
 unsigned short StartedPort(const std::string& err) {

@@ -20,17 +20,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-unsigned short FreePort() {
-  int s = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-  ::close(s);
-  return ntohs(a.sin_port);
-}
 
 std::shared_ptr<router::Engine> EngineWithSlowRoute(std::chrono::milliseconds handler_time) {
   auto engine = std::make_shared<router::Engine>();

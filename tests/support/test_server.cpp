@@ -15,6 +15,12 @@ namespace net = boost::asio;
 namespace beast = boost::beast;
 namespace http = beast::http;
 
+unsigned short FreePort() {
+  net::io_context ioc;
+  net::ip::tcp::acceptor acc(ioc, net::ip::tcp::endpoint(net::ip::make_address("127.0.0.1"), 0));
+  return acc.local_endpoint().port();
+}
+
 std::string HttpResponse::Header(std::string_view name) const {
   for (const auto& [k, v] : headers) {
     if (beast::iequals(k, name)) return v;

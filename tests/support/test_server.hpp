@@ -15,6 +15,9 @@
 
 namespace pos::testing {
 
+// A loopback port nothing listens on right now.
+unsigned short FreePort();
+
 struct HttpResponse {
   int status = 0;
   std::vector<std::pair<std::string, std::string>> headers;
