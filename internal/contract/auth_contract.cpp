@@ -2,17 +2,14 @@
 
 namespace pos::contract {
 
-Result<LoginRequest> LoginRequest::FromJson(const Json& b) {
-  if (auto st = body::RequireObject(b); !st) return Fail(st.error());
-  LoginRequest r;
-  auto email = body::String(b, "email");
-  if (!email) return Fail(email.error());
-  auto password = body::String(b, "password");
-  if (!password) return Fail(password.error());
-  r.Email = email->value_or("");
-  r.Password = password->value_or("");
+const router::JsonRecord<LoginRequest>& LoginRequest::JsonFields() {
+  static const auto r = router::JsonRecord<LoginRequest>("LoginRequest")
+                            .Field("email", &LoginRequest::Email)
+                            .Field("password", &LoginRequest::Password);
   return r;
 }
+
+Result<LoginRequest> LoginRequest::FromJson(const Json& b) { return router::DecodeJSON<LoginRequest>(b); }
 
 Json LoginResponse::ToJson() const {
   return Json{{"token", Token}, {"expires_at", FormatRFC3339Local(ExpiresAt)}, {"user", User.ToJson()}};

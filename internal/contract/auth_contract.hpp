@@ -10,6 +10,7 @@ struct LoginRequest {
   std::string Email;
   std::string Password;
 
+  static const router::JsonRecord<LoginRequest>& JsonFields();
   static Result<LoginRequest> FromJson(const Json& body);
 };
 

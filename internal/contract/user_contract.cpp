@@ -52,140 +52,76 @@ Json ListUsersResponse::ToJson() const {
   return Json{{"users", std::move(users)}, {"pagination", Pagination.ToJson()}};
 }
 
-namespace body {
 namespace {
 
-std::string_view KindName(const Json& v) {
-  if (v.is_boolean()) return "bool";
-  if (v.is_number()) return "number";
-  if (v.is_string()) return "string";
-  if (v.is_array()) return "array";
-  if (v.is_object()) return "object";
-  return "null";
+// A permissions value, when given, must be an object.
+Status RequireObjectMember(const std::optional<Json>& v, std::string_view record) {
+  if (!v || v->is_object()) return Ok();
+  const std::string_view kind = v->is_array() ? "array" : v->is_string() ? "string" : v->is_boolean() ? "bool" : "number";
+  return Fail(util::Cat({"json: cannot unmarshal ", kind, " into field ", record, ".permissions of type object"}));
 }
-
-std::unexpected<Error> Mismatch(const Json& v, std::string_view key, std::string_view want) {
-  return Fail(util::Cat({"json: cannot unmarshal ", KindName(v), " into field ", key, " of type ", want}));
-}
-
-bool EqualFold(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
-// The member, or nullptr when absent or null. Keys match without regard to
-// ASCII case, as every other body of the service reads them; of repeated keys
-// the last one counts.
-const Json* Member(const Json& body, std::string_view key) {
-  if (!body.is_object()) return nullptr;
-  const Json* found = nullptr;
-  for (auto it = body.begin(); it != body.end(); ++it) {
-    if (EqualFold(it.key(), key)) found = &it.value();
-  }
-  return found == nullptr || found->is_null() ? nullptr : found;
-}
-
 
 }  // namespace
 
-Status RequireObject(const Json& body) {
-  if (!body.is_object() && !body.is_null()) {
-    return Fail(util::Cat({"json: cannot unmarshal ", KindName(body), " into an object"}));
-  }
-  return Ok();
+const router::JsonRecord<CreateUserRequest>& CreateUserRequest::JsonFields() {
+  using R = CreateUserRequest;
+  static const auto r = router::JsonRecord<R>("CreateUserRequest")
+                            .Field("organization_id", &R::OrganizationID)
+                            .Field("outlet_id", &R::OutletID)
+                            .Field("name", &R::Name)
+                            .Field("email", &R::Email)
+                            .Field("password", &R::Password)
+                            .Field("role", &R::Role)
+                            .Field("permissions", &R::Permissions);
+  return r;
 }
-
-Result<std::optional<std::string>> String(const Json& body, std::string_view key) {
-  const Json* v = Member(body, key);
-  if (!v) return std::optional<std::string>();
-  if (!v->is_string()) return Mismatch(*v, key, "string");
-  return std::optional<std::string>(v->get<std::string>());
-}
-
-Result<std::optional<bool>> Bool(const Json& body, std::string_view key) {
-  const Json* v = Member(body, key);
-  if (!v) return std::optional<bool>();
-  if (!v->is_boolean()) return Mismatch(*v, key, "bool");
-  return std::optional<bool>(v->get<bool>());
-}
-
-Result<std::optional<boost::uuids::uuid>> Uuid(const Json& body, std::string_view key) {
-  const Json* v = Member(body, key);
-  if (!v) return std::optional<boost::uuids::uuid>();
-  if (!v->is_string()) return Mismatch(*v, key, "uuid");
-  auto id = util::ParseUUIDStrict(v->get_ref<const std::string&>());
-  if (!id) return Fail(id.error());
-  return std::optional<boost::uuids::uuid>(*id);
-}
-
-Result<std::optional<Json>> Object(const Json& body, std::string_view key) {
-  const Json* v = Member(body, key);
-  if (!v) return std::optional<Json>();
-  if (!v->is_object()) return Mismatch(*v, key, "object");
-  return std::optional<Json>(*v);
-}
-
-}  // namespace body
-
-namespace {
-
-// Reads one member into its field, stopping at the first failure.
-template <class T, class F>
-Status Take(Result<std::optional<T>> r, F&& assign) {
-  if (!r) return Fail(r.error());
-  assign(std::move(*r));
-  return Ok();
-}
-
-}  // namespace
 
 Result<CreateUserRequest> CreateUserRequest::FromJson(const Json& b) {
-  if (auto st = body::RequireObject(b); !st) return Fail(st.error());
-  CreateUserRequest r;
-  Status st = Take(body::Uuid(b, "organization_id"), [&](auto v) { r.OrganizationID = v.value_or(util::NilUUID()); });
-  if (st) st = Take(body::Uuid(b, "outlet_id"), [&](auto v) { r.OutletID = v; });
-  if (st) st = Take(body::String(b, "name"), [&](auto v) { r.Name = v.value_or(""); });
-  if (st) st = Take(body::String(b, "email"), [&](auto v) { r.Email = v.value_or(""); });
-  if (st) st = Take(body::String(b, "password"), [&](auto v) { r.Password = v.value_or(""); });
-  if (st) st = Take(body::String(b, "role"), [&](auto v) { r.Role = v.value_or(""); });
-  if (st) st = Take(body::Object(b, "permissions"), [&](auto v) { r.Permissions = std::move(v); });
-  if (!st) return Fail(st.error());
+  auto r = router::DecodeJSON<CreateUserRequest>(b);
+  if (!r) return r;
+  if (auto st = RequireObjectMember(r->Permissions, "CreateUserRequest"); !st) return Fail(st.error());
+  return r;
+}
+
+const router::JsonRecord<UpdateUserRequest>& UpdateUserRequest::JsonFields() {
+  using R = UpdateUserRequest;
+  static const auto r = router::JsonRecord<R>("UpdateUserRequest")
+                            .Field("name", &R::Name)
+                            .Field("email", &R::Email)
+                            .Field("role", &R::Role)
+                            .Field("outlet_id", &R::OutletID)
+                            .Field("is_active", &R::IsActive)
+                            .Field("permissions", &R::Permissions);
   return r;
 }
 
 Result<UpdateUserRequest> UpdateUserRequest::FromJson(const Json& b) {
-  if (auto st = body::RequireObject(b); !st) return Fail(st.error());
-  UpdateUserRequest r;
-  Status st = Take(body::String(b, "name"), [&](auto v) { r.Name = std::move(v); });
-  if (st) st = Take(body::String(b, "email"), [&](auto v) { r.Email = std::move(v); });
-  if (st) st = Take(body::String(b, "role"), [&](auto v) { r.Role = std::move(v); });
-  if (st) st = Take(body::Uuid(b, "outlet_id"), [&](auto v) { r.OutletID = v; });
-  if (st) st = Take(body::Bool(b, "is_active"), [&](auto v) { r.IsActive = v; });
-  if (st) st = Take(body::Object(b, "permissions"), [&](auto v) { r.Permissions = std::move(v); });
-  if (!st) return Fail(st.error());
+  auto r = router::DecodeJSON<UpdateUserRequest>(b);
+  if (!r) return r;
+  if (auto st = RequireObjectMember(r->Permissions, "UpdateUserRequest"); !st) return Fail(st.error());
+  return r;
+}
+
+const router::JsonRecord<ChangePasswordRequest>& ChangePasswordRequest::JsonFields() {
+  using R = ChangePasswordRequest;
+  static const auto r = router::JsonRecord<R>("ChangePasswordRequest")
+                            .Field("current_password", &R::CurrentPassword)
+                            .Field("new_password", &R::NewPassword);
   return r;
 }
 
 Result<ChangePasswordRequest> ChangePasswordRequest::FromJson(const Json& b) {
-  if (auto st = body::RequireObject(b); !st) return Fail(st.error());
-  ChangePasswordRequest r;
-  Status st = Take(body::String(b, "current_password"), [&](auto v) { r.CurrentPassword = v.value_or(""); });
-  if (st) st = Take(body::String(b, "new_password"), [&](auto v) { r.NewPassword = v.value_or(""); });
-  if (!st) return Fail(st.error());
+  return router::DecodeJSON<ChangePasswordRequest>(b);
+}
+
+const router::JsonRecord<UpdateUserOutletRequest>& UpdateUserOutletRequest::JsonFields() {
+  using R = UpdateUserOutletRequest;
+  static const auto r = router::JsonRecord<R>("UpdateUserOutletRequest").Field("outlet_id", &R::OutletID);
   return r;
 }
 
 Result<UpdateUserOutletRequest> UpdateUserOutletRequest::FromJson(const Json& b) {
-  if (auto st = body::RequireObject(b); !st) return Fail(st.error());
-  UpdateUserOutletRequest r;
-  auto v = body::Uuid(b, "outlet_id");
-  if (!v) return Fail(v.error());
-  r.OutletID = v->value_or(util::NilUUID());
-  return r;
+  return router::DecodeJSON<UpdateUserOutletRequest>(b);
 }
 
 }  // namespace pos::contract

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "internal/contract/response.hpp"
+#include "internal/router/binding.hpp"
 #include "internal/util/error.hpp"
 #include "internal/util/time.hpp"
 
@@ -44,6 +45,7 @@ struct CreateUserRequest {
   std::string Role;
   std::optional<Json> Permissions;  // an object when given
 
+  static const router::JsonRecord<CreateUserRequest>& JsonFields();
   static Result<CreateUserRequest> FromJson(const Json& body);
 };
 
@@ -56,6 +58,7 @@ struct UpdateUserRequest {
   std::optional<bool> IsActive;
   std::optional<Json> Permissions;  // replaces the whole map
 
+  static const router::JsonRecord<UpdateUserRequest>& JsonFields();
   static Result<UpdateUserRequest> FromJson(const Json& body);
 };
 
@@ -63,12 +66,14 @@ struct ChangePasswordRequest {
   std::string CurrentPassword;
   std::string NewPassword;
 
+  static const router::JsonRecord<ChangePasswordRequest>& JsonFields();
   static Result<ChangePasswordRequest> FromJson(const Json& body);
 };
 
 struct UpdateUserOutletRequest {
   boost::uuids::uuid OutletID{};  // nil when absent
 
+  static const router::JsonRecord<UpdateUserOutletRequest>& JsonFields();
   static Result<UpdateUserOutletRequest> FromJson(const Json& body);
 };
 
@@ -89,13 +94,5 @@ struct ListUsersResponse {
   Json ToJson() const;
 };
 
-// Readers shared with the sign-in bodies.
-namespace body {
-Status RequireObject(const Json& body);
-Result<std::optional<std::string>> String(const Json& body, std::string_view key);
-Result<std::optional<bool>> Bool(const Json& body, std::string_view key);
-Result<std::optional<boost::uuids::uuid>> Uuid(const Json& body, std::string_view key);
-Result<std::optional<Json>> Object(const Json& body, std::string_view key);
-}  // namespace body
 
 }  // namespace pos::contract
