@@ -1,5 +1,7 @@
 #include "internal/router/engine.hpp"
 
+#include "internal/util/strings.hpp"
+
 #include <stdexcept>
 
 namespace pos::router {
@@ -32,13 +34,6 @@ std::string JoinPaths(std::string_view a, std::string_view b) {
   if (b.front() != '/') out.push_back('/');
   out.append(b);
   return out;
-}
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 // Percent-encodes what may not stand in a path as it is.
@@ -80,22 +75,7 @@ std::string HtmlEscape(std::string_view s) {
 
 }  // namespace
 
-std::optional<std::string> DecodePath(std::string_view raw) {
-  std::string out;
-  out.reserve(raw.size());
-  for (size_t i = 0; i < raw.size(); ++i) {
-    if (raw[i] != '%') {
-      out.push_back(raw[i]);
-      continue;
-    }
-    if (i + 2 >= raw.size()) return std::nullopt;
-    int hi = HexValue(raw[i + 1]), lo = HexValue(raw[i + 2]);
-    if (hi < 0 || lo < 0) return std::nullopt;
-    out.push_back(static_cast<char>(hi << 4 | lo));
-    i += 2;
-  }
-  return out;
-}
+std::optional<std::string> DecodePath(std::string_view raw) { return util::PercentDecode(raw); }
 
 RouterGroup RouterGroup::Group(std::string_view relative, HandlersChain middleware) const {
   HandlersChain h = handlers_;

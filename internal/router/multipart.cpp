@@ -1,5 +1,7 @@
 #include "internal/router/multipart.hpp"
 
+#include "internal/util/strings.hpp"
+
 #include "internal/router/http_context.hpp"
 
 namespace pos::router {
@@ -34,13 +36,6 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
-int Hex(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // RFC 2231 "charset'language'percent-encoded", for UTF-8 and US-ASCII only.
 std::optional<std::string> DecodeExtValue(std::string_view v) {
   const size_t q1 = v.find('\'');
@@ -49,19 +44,7 @@ std::optional<std::string> DecodeExtValue(std::string_view v) {
   if (q2 == std::string_view::npos) return std::nullopt;
   const std::string charset = LowerCopy(v.substr(0, q1));
   if (charset != "utf-8" && charset != "us-ascii") return std::nullopt;
-  std::string out;
-  for (size_t i = q2 + 1; i < v.size(); ++i) {
-    if (v[i] != '%') {
-      out.push_back(v[i]);
-      continue;
-    }
-    if (i + 2 >= v.size()) return std::nullopt;
-    const int hi = Hex(v[i + 1]), lo = Hex(v[i + 2]);
-    if (hi < 0 || lo < 0) return std::nullopt;
-    out.push_back(static_cast<char>(hi << 4 | lo));
-    i += 2;
-  }
-  return out;
+  return util::PercentDecode(v.substr(q2 + 1));
 }
 
 struct MediaType {

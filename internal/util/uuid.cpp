@@ -3,19 +3,14 @@
 #include <boost/uuid/random_generator.hpp>
 #include <boost/uuid/uuid_io.hpp>
 
+#include "internal/util/strings.hpp"
+
 namespace pos::util {
 namespace {
 
-int Hex(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 bool ParseHex32(std::string_view hex, UUID& out) {
   for (size_t i = 0; i < 16; ++i) {
-    int hi = Hex(hex[2 * i]), lo = Hex(hex[2 * i + 1]);
+    int hi = HexDigitValue(hex[2 * i]), lo = HexDigitValue(hex[2 * i + 1]);
     if (hi < 0 || lo < 0) return false;
     out.data[i] = static_cast<uint8_t>(hi << 4 | lo);
   }
