@@ -56,3 +56,53 @@ CREATE TABLE IF NOT EXISTS outlet_settings (
 );
 CREATE UNIQUE INDEX IF NOT EXISTS idx_outlet_settings_outlet_id_key ON outlet_settings (outlet_id, key);
 CREATE INDEX IF NOT EXISTS idx_outlet_settings_key ON outlet_settings (key);
+
+-- Catalog. Like tenancy, rows point at each other without foreign keys: the
+-- service refuses deletes that would orphan rows itself.
+CREATE TABLE IF NOT EXISTS categories (
+  id uuid PRIMARY KEY DEFAULT gen_random_uuid(),
+  organization_id uuid NOT NULL,
+  name varchar(255) NOT NULL,
+  description text,
+  business_type varchar(50) DEFAULT 'restaurant',
+  metadata jsonb DEFAULT '{}',
+  created_at timestamp,
+  updated_at timestamp
+);
+CREATE INDEX IF NOT EXISTS idx_categories_organization_id ON categories (organization_id);
+
+CREATE TABLE IF NOT EXISTS products (
+  id uuid PRIMARY KEY DEFAULT gen_random_uuid(),
+  organization_id uuid NOT NULL,
+  category_id uuid NOT NULL,
+  sku varchar(100),
+  name varchar(255) NOT NULL,
+  description text,
+  price decimal(10,2) NOT NULL,
+  cost decimal(10,2) DEFAULT 0.00,
+  business_type varchar(50) DEFAULT 'restaurant',
+  image_url varchar(500),
+  printer_type varchar(50) DEFAULT 'kitchen',
+  unit_id uuid,
+  has_ingredients boolean DEFAULT false,
+  metadata jsonb DEFAULT '{}',
+  is_active boolean DEFAULT true,
+  created_at timestamp,
+  updated_at timestamp
+);
+CREATE INDEX IF NOT EXISTS idx_products_organization_id ON products (organization_id);
+CREATE INDEX IF NOT EXISTS idx_products_category_id ON products (category_id);
+CREATE INDEX IF NOT EXISTS idx_products_sku ON products (sku);
+CREATE INDEX IF NOT EXISTS idx_products_unit_id ON products (unit_id);
+
+CREATE TABLE IF NOT EXISTS product_variants (
+  id uuid PRIMARY KEY DEFAULT gen_random_uuid(),
+  product_id uuid NOT NULL,
+  name varchar(255) NOT NULL,
+  price_modifier decimal(10,2) DEFAULT 0.00,
+  cost decimal(10,2) DEFAULT 0.00,
+  metadata jsonb DEFAULT '{}',
+  created_at timestamp,
+  updated_at timestamp
+);
+CREATE INDEX IF NOT EXISTS idx_product_variants_product_id ON product_variants (product_id);

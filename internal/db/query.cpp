@@ -84,9 +84,28 @@ void Read(const pqxx::field& f, Json& out) {
   out = Json::parse(std::string_view(f.c_str(), f.size()));
 }
 
+Result<JsonMap> JsonMap::Scan(const ScanValue& v) {
+  if (std::holds_alternative<std::monostate>(v)) return JsonMap{Json::object()};
+  const auto* bytes = std::get_if<std::string>(&v);
+  if (!bytes) return Fail("type assertion to []byte failed");
+  Json j = Json::parse(*bytes, nullptr, false);
+  if (j.is_discarded()) return Fail("invalid JSON in map column");
+  if (!j.is_null() && !j.is_object()) return Fail("JSON in map column is not an object");
+  return JsonMap{std::move(j)};
+}
+
 void Read(const pqxx::field& f, JsonMap& out) {
-  Read(f, out.value);
-  if (out.value.is_null()) out.value = Json::object();
+  JsonMap::ScanValue v;
+  if (!f.is_null()) v = std::string(f.c_str(), f.size());
+  auto m = JsonMap::Scan(v);
+  if (!m) throw std::runtime_error(m.error().message());
+  out = std::move(*m);
+}
+
+Param ToParam(const JsonMap& v) {
+  if (v.value.is_null()) return std::nullopt;
+  // The plain json type keeps object keys sorted.
+  return nlohmann::json(v.value).dump();
 }
 
 }  // namespace pos::db

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "internal/db/pqxx_include.hpp"
@@ -22,11 +23,18 @@ using Json = nlohmann::ordered_json;
 using Param = std::optional<std::string>;  // nullopt binds SQL NULL
 using Params = std::vector<Param>;
 
-// A JSON object column whose SQL NULL reads back as an empty object. A null
-// value is the absent map: bound as NULL, and left out of inserts.
+// A JSON object column (metadata, permissions): a map from text keys to JSON
+// values. Three states: an object; the absent map (value null), written as SQL
+// NULL and left out of inserts so the column default applies; and an SQL NULL
+// read back, which gives an empty object. Stored JSON text null reads as the
+// absent map, any other non-object text fails the read.
 struct JsonMap {
   Json value;
   bool operator==(const JsonMap&) const = default;
+
+  // Values as a driver hands them over: NULL, bytes, or anything else.
+  using ScanValue = std::variant<std::monostate, std::string, std::int64_t, double, bool>;
+  static Result<JsonMap> Scan(const ScanValue& v);
 };
 
 inline Param ToParam(std::nullptr_t) { return std::nullopt; }
@@ -41,7 +49,7 @@ Param ToParam(double v);
 inline Param ToParam(const boost::uuids::uuid& v) { return util::ToString(v); }
 inline Param ToParam(const Time& v) { return FormatDbTimestamp(v); }
 Param ToParam(const Json& v);  // null binds SQL NULL
-inline Param ToParam(const JsonMap& v) { return ToParam(v.value); }
+Param ToParam(const JsonMap& v);  // keys in sorted order; absent binds SQL NULL
 inline Param ToParam(const Param& v) { return v; }
 template <class T>
 Param ToParam(const std::optional<T>& v) {

@@ -194,61 +194,11 @@ Status Insert(pqxx::transaction_base& tx, const Table<E>& t, E& e) {
 // Also the column/value list of partial updates.
 using Filters = std::vector<std::pair<std::string, Param>>;
 
-struct Where {
-  std::string sql;  // "" or " WHERE a = $1 AND b = $2"
-  Params params;
-};
-
-template <class E>
-Result<Where> BuildWhere(const Table<E>& t, const Filters& filters) {
-  Where w;
-  for (const auto& [col, value] : filters) {
-    // Names come from code; refusing unknown ones keeps them out of reach of input.
-    if (!t.HasColumn(col)) return Fail("unknown column \"" + col + "\" for " + t.name);
-    w.sql += w.sql.empty() ? " WHERE " : " AND ";
-    // "= NULL" matches nothing; a NULL value asks for the rows without one.
-    if (!value) {
-      w.sql += col + " IS NULL";
-      continue;
-    }
-    w.params.push_back(value);
-    w.sql += col + " = $" + std::to_string(w.params.size());
-  }
-  return w;
-}
-
-template <class E>
-Result<std::int64_t> CountWhere(pqxx::transaction_base& tx, const Table<E>& t, const Filters& filters) {
-  auto w = BuildWhere(t, filters);
-  if (!w) return Fail(w.error());
-  auto res = Exec(tx, "SELECT count(*) FROM " + t.name + w->sql, w->params);
-  return res[0][0].template as<std::int64_t>();
-}
-
 template <class E>
 struct Page {
   std::vector<E> rows;
   std::int64_t total = 0;
 };
-
-// Counts under the filters, then reads one page of them (no ORDER BY). A
-// negative limit reads to the end and a negative offset from the start, as the
-// ORM did; the server would refuse both.
-template <class E>
-Result<Page<E>> FilteredPage(pqxx::transaction_base& tx, const Table<E>& t, const Filters& filters, int limit,
-                             int offset) {
-  auto w = BuildWhere(t, filters);
-  if (!w) return Fail(w.error());
-  Page<E> page;
-  page.total = Exec(tx, "SELECT count(*) FROM " + t.name + w->sql, w->params)[0][0].template as<std::int64_t>();
-  Params params = w->params;
-  params.push_back(limit < 0 ? Param() : ToParam(limit));  // LIMIT NULL: no limit
-  params.push_back(ToParam(offset < 0 ? 0 : offset));
-  const std::string sql = "SELECT " + t.ColumnList() + " FROM " + t.name + w->sql + " LIMIT $" +
-                          std::to_string(w->params.size() + 1) + " OFFSET $" + std::to_string(w->params.size() + 2);
-  page.rows = ReadRows(Exec(tx, sql, params), t);
-  return page;
-}
 
 // The row's id column (named "id") as a parameter.
 template <class E>

@@ -12,14 +12,4 @@ bool IsBusinessType(std::string_view t) {
   return false;
 }
 
-Result<Permissions> Permissions::Scan(const ScanValue& v) {
-  if (std::holds_alternative<std::monostate>(v)) return Permissions{db::Json::object()};
-  const auto* bytes = std::get_if<std::string>(&v);
-  if (!bytes) return Fail("type assertion to []byte failed");
-  db::Json j = db::Json::parse(*bytes, nullptr, false);
-  if (j.is_discarded()) return Fail("invalid character in permissions JSON");
-  if (j.is_null()) j = db::Json::object();
-  return Permissions{std::move(j)};
-}
-
 }  // namespace pos::entities

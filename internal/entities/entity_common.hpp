@@ -25,15 +25,9 @@ inline constexpr std::string_view kPlanEnterprise = "enterprise";
 
 bool IsBusinessType(std::string_view t);  // restaurant, cafe, bar, fastfood, retail
 
-// A map from text keys to JSON values, stored as JSON text. A null value is the
-// absent map: written as SQL NULL, left out of inserts so the default '{}' applies.
-struct Permissions {
-  db::Json value;  // null or an object
-
-  // Values as a driver hands them over: NULL, bytes, or anything else.
-  using ScanValue = std::variant<std::monostate, std::string, std::int64_t, double, bool>;
-  static Result<Permissions> Scan(const ScanValue& v);
-};
+// The JSON map columns: permissions of users, metadata of catalog and sales rows.
+using Permissions = db::JsonMap;
+using Metadata = db::JsonMap;
 
 // Inserts give a nil id a fresh random one first.
 template <class E>

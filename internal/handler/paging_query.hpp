@@ -1,9 +1,11 @@
 #pragma once
 // Paging values of list queries as 64-bit whole numbers, so a page or limit past
 // the range of int is still the number sent (then checked or paged as such)
-// rather than silently becoming the default.
+// rather than silently becoming the default. The lists differ in what they do
+// with a value that is not a whole number; each names its rule as options here.
 #include <charconv>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "internal/router/binding.hpp"
@@ -11,20 +13,69 @@
 
 namespace pos::handler {
 
-// An optional sign and decimal digits replace the fallback; anything else
-// ("x", "1.5", values past 64 bits) leaves it.
-inline std::int64_t QueryWholeOr(const router::Context& c, std::string_view key, std::int64_t fallback) {
-  const auto text = router::QueryText(c, key);
-  if (!text) return fallback;
-  std::string_view s = *text;
-  if (s.front() == '+') {
+// An optional sign and decimal digits; anything else ("x", "1.5", "", values
+// past 64 bits) is not a whole number.
+inline std::optional<std::int64_t> ParseWhole(std::string_view s) {
+  if (!s.empty() && s.front() == '+') {
     s.remove_prefix(1);
-    if (!s.empty() && s.front() == '-') return fallback;
+    if (!s.empty() && s.front() == '-') return std::nullopt;
   }
   std::int64_t out = 0;
   const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-  if (s.empty() || ec != std::errc() || end != s.data() + s.size()) return fallback;
+  if (s.empty() || ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
   return out;
+}
+
+// A whole number replaces the fallback; anything else leaves it.
+inline std::int64_t QueryWholeOr(const router::Context& c, std::string_view key, std::int64_t fallback) {
+  const auto text = router::QueryText(c, key);
+  if (!text) return fallback;
+  return ParseWhole(*text).value_or(fallback);
+}
+
+struct PagingOptions {
+  std::int64_t page = 1;  // defaults when absent
+  std::int64_t limit = 10;
+  enum class OnBad {
+    KeepDefault,  // a value that is not a whole number is ignored
+    Refuse,       // ... refuses the request; so does a present but empty value
+  } on_bad = OnBad::KeepDefault;
+  // KeepDefault only: whole numbers outside these bounds are ignored as well.
+  std::optional<std::int64_t> accept_min;
+  std::optional<std::int64_t> accept_max;
+};
+
+struct PagingQuery {
+  std::int64_t page = 1;
+  std::int64_t limit = 10;
+  // Refuse only: the first key ("page", then "limit") that is not a whole number.
+  std::optional<std::string_view> bad_key;
+};
+
+inline PagingQuery ReadPaging(const router::Context& c, const PagingOptions& o = {}) {
+  PagingQuery q{o.page, o.limit, std::nullopt};
+  auto read = [&](std::string_view key, std::int64_t& out) {
+    if (o.on_bad == PagingOptions::OnBad::Refuse) {
+      const auto raw = c.Query(key);
+      if (!raw) return;
+      auto v = ParseWhole(*raw);
+      if (!v) {
+        if (!q.bad_key) q.bad_key = key;
+        return;
+      }
+      out = *v;
+      return;
+    }
+    const auto text = router::QueryText(c, key);
+    if (!text) return;
+    auto v = ParseWhole(*text);
+    if (!v) return;
+    if ((o.accept_min && *v < *o.accept_min) || (o.accept_max && *v > *o.accept_max)) return;
+    out = *v;
+  };
+  read("page", q.page);
+  read("limit", q.limit);
+  return q;
 }
 
 }  // namespace pos::handler

@@ -1,5 +1,6 @@
 #include "internal/repository/outlet_repository.hpp"
 
+#include "internal/db/list_query.hpp"
 #include "internal/db/transaction.hpp"
 
 namespace pos::repository {

@@ -1,7 +1,7 @@
 // Listing and updating rows through the shared table helpers, on a scratch table.
 #include <gtest/gtest.h>
 
-#include "internal/db/table.hpp"
+#include "internal/db/list_query.hpp"
 #include "internal/db/transaction.hpp"
 #include "tests/support/test_env.hpp"
 
