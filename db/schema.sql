@@ -106,3 +106,39 @@ CREATE TABLE IF NOT EXISTS product_variants (
   updated_at timestamp
 );
 CREATE INDEX IF NOT EXISTS idx_product_variants_product_id ON product_variants (product_id);
+
+-- Payments: what was paid for an order. No foreign keys, as above; orders,
+-- order items and payment methods are looked up by the sales rules.
+CREATE TABLE IF NOT EXISTS payments (
+  id uuid PRIMARY KEY DEFAULT gen_random_uuid(),
+  order_id uuid NOT NULL,
+  payment_method_id uuid NOT NULL,
+  amount decimal(10,2) NOT NULL,
+  status varchar(50) DEFAULT 'pending',
+  transaction_id varchar(255),
+  split_number integer DEFAULT 1,
+  split_total integer DEFAULT 1,
+  split_type varchar(20),
+  split_description varchar(255),
+  refund_amount decimal(10,2) DEFAULT 0.00,
+  refund_reason varchar(255),
+  refunded_at timestamp,
+  refunded_by uuid,
+  metadata jsonb DEFAULT '{}',
+  created_at timestamp,
+  updated_at timestamp
+);
+CREATE INDEX IF NOT EXISTS idx_payments_order_id ON payments (order_id);
+CREATE INDEX IF NOT EXISTS idx_payments_payment_method_id ON payments (payment_method_id);
+
+CREATE TABLE IF NOT EXISTS payment_order_items (
+  id uuid PRIMARY KEY DEFAULT gen_random_uuid(),
+  payment_id uuid NOT NULL,
+  order_item_id uuid NOT NULL,
+  quantity integer NOT NULL DEFAULT 0,
+  amount decimal(10,2) NOT NULL,
+  created_at timestamp,
+  updated_at timestamp
+);
+CREATE INDEX IF NOT EXISTS idx_payment_order_items_payment_id ON payment_order_items (payment_id);
+CREATE INDEX IF NOT EXISTS idx_payment_order_items_order_item_id ON payment_order_items (order_item_id);

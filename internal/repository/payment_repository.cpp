@@ -1,0 +1,205 @@
+#include "internal/repository/payment_repository.hpp"
+
+#include "internal/db/transaction.hpp"
+
+namespace pos::repository {
+
+using entities::Payment;
+using entities::PaymentOrderItem;
+
+namespace {
+
+const db::Table<Payment>& PT() { return Payment::Table(); }
+const db::Table<PaymentOrderItem>& IT() { return PaymentOrderItem::Table(); }
+
+// A uuid[] parameter in PostgreSQL array text; ids are canonical hex, so nothing needs quoting.
+db::Param UUIDArray(const std::vector<UUID>& ids) {
+  std::string out = "{";
+  for (const auto& id : ids) {
+    if (out.size() > 1) out += ",";
+    out += util::ToString(id);
+  }
+  return out + "}";
+}
+
+constexpr std::string_view kItemsOfPayments =
+    "SELECT * FROM payment_order_items WHERE payment_id = ANY($1::uuid[]) ORDER BY created_at, id";
+
+// Loads the payment order items of every payment, in one statement.
+void LoadPaymentOrderItems(pqxx::transaction_base& tx, std::vector<Payment>& payments) {
+  if (payments.empty()) return;
+  std::vector<UUID> ids;
+  ids.reserve(payments.size());
+  for (const auto& p : payments) ids.push_back(p.ID);
+  auto items = db::ReadRows(db::Exec(tx, kItemsOfPayments, {UUIDArray(ids)}), IT());
+  std::unordered_map<UUID, Payment*> by_id;
+  for (auto& p : payments) by_id[p.ID] = &p;
+  for (auto& item : items) {
+    if (auto it = by_id.find(item.PaymentID); it != by_id.end()) it->second->PaymentOrderItems.push_back(std::move(item));
+  }
+}
+
+}  // namespace
+
+std::shared_ptr<PaymentRepositoryImpl> NewPaymentRepositoryImpl(std::shared_ptr<db::Pool> db) {
+  return std::make_shared<PaymentRepositoryImpl>(std::move(db));
+}
+
+Status PaymentRepositoryImpl::Create(const Context& ctx, Payment& payment) const {
+  return db::Run(ctx, *db_, [&](pqxx::transaction_base& tx) { return db::Insert(tx, PT(), payment); });
+}
+
+constexpr std::string_view kPaymentByID = "SELECT * FROM payments WHERE id = $1 ORDER BY id LIMIT 1";
+Result<Payment> PaymentRepositoryImpl::GetByID(const Context& ctx, const UUID& id) const {
+  return db::Run(ctx, *db_, [&](pqxx::transaction_base& tx) -> Result<Payment> {
+    auto rows = db::ReadRows(db::Exec(tx, kPaymentByID, db::P(id)), PT());
+    if (rows.empty()) return Fail(ErrRecordNotFound());
+    LoadPaymentOrderItems(tx, rows);
+    return std::move(rows.front());
+  });
+}
+
+constexpr std::string_view kPaymentsByOrder = "SELECT * FROM payments WHERE order_id = $1 ORDER BY created_at, id";
+Result<std::vector<Payment>> PaymentRepositoryImpl::GetByOrderID(const Context& ctx, const UUID& order_id) const {
+  return db::Run(ctx, *db_, [&](pqxx::transaction_base& tx) -> Result<std::vector<Payment>> {
+    auto rows = db::ReadRows(db::Exec(tx, kPaymentsByOrder, db::P(order_id)), PT());
+    LoadPaymentOrderItems(tx, rows);
+    return rows;
+  });
+}
+
+constexpr std::string_view kTotalPaidByOrder =
+    "SELECT COALESCE(SUM(amount), 0) FROM payments WHERE order_id = $1 AND status = $2";
+Result<double> PaymentRepositoryImpl::GetTotalPaidByOrderID(const Context& ctx, const UUID& order_id) const {
+  return db::Run(ctx, *db_, [&](pqxx::transaction_base& tx) -> Result<double> {
+    double total = 0;
+    db::Read(db::Exec(tx, kTotalPaidByOrder, db::P(order_id, entities::kPaymentStatusCompleted))[0][0], total);
+    return total;
+  });
+}
+
+constexpr std::string_view kTotalRefundedByOrder =
+    "SELECT COALESCE(SUM(refund_amount), 0) FROM payments WHERE order_id = $1";
+Result<double> PaymentRepositoryImpl::GetTotalRefundedByOrderID(const Context& ctx, const UUID& order_id) const {
+  return db::Run(ctx, *db_, [&](pqxx::transaction_base& tx) -> Result<double> {
+    double total = 0;
+    db::Read(db::Exec(tx, kTotalRefundedByOrder, db::P(order_id))[0][0], total);
+    return total;
+  });
+}
+
+Status PaymentRepositoryImpl::RefundPayment(const Context& ctx, const UUID& id, double refund_amount,
+                                            const std::string& reason, const UUID& refunded_by) const {
+  return db::Run(ctx, *db_, [&](pqxx::transaction_base& tx) {
+    return db::UpdateColumns(tx, PT(), db::ToParam(id),
+                             {{"refund_amount", db::ToParam(refund_amount)},
+                              {"refund_reason", db::ToParam(reason)},
+                              {"refunded_at", db::ToParam(Now())},
+                              {"refunded_by", db::ToParam(refunded_by)},
+                              {"status", db::ToParam(entities::kPaymentStatusRefunded)}});
+  });
+}
+
+Status PaymentRepositoryImpl::Update(const Context& ctx, Payment& payment) const {
+  return db::Run(ctx, *db_, [&](pqxx::transaction_base& tx) { return db::Save(tx, PT(), payment); });
+}
+
+Status PaymentRepositoryImpl::UpdateStatus(const Context& ctx, const UUID& id, std::string_view status) const {
+  return db::Run(ctx, *db_, [&](pqxx::transaction_base& tx) {
+    return db::UpdateColumns(tx, PT(), db::ToParam(id), {{"status", db::ToParam(status)}});
+  });
+}
+
+constexpr std::string_view kPaymentDelete = "DELETE FROM payments WHERE id = $1";
+Status PaymentRepositoryImpl::Delete(const Context& ctx, const UUID& id) const {
+  return db::Run(ctx, *db_, [&](pqxx::transaction_base& tx) -> Status {
+    db::Exec(tx, kPaymentDelete, db::P(id));
+    return Ok();
+  });
+}
+
+// --- payment order items ---------------------------------------------------
+
+namespace {
+
+constexpr std::string_view kPaymentsByIDs = "SELECT * FROM payments WHERE id = ANY($1::uuid[])";
+
+// Loads each item's payment (without its own items).
+void LoadPayments(pqxx::transaction_base& tx, std::vector<PaymentOrderItem>& items) {
+  if (items.empty()) return;
+  std::vector<UUID> ids;
+  for (const auto& i : items) ids.push_back(i.PaymentID);
+  auto payments = db::ReadRows(db::Exec(tx, kPaymentsByIDs, {UUIDArray(ids)}), PT());
+  std::unordered_map<UUID, std::shared_ptr<const Payment>> by_id;
+  for (auto& p : payments) {
+    const UUID id = p.ID;
+    by_id[id] = std::make_shared<const Payment>(std::move(p));
+  }
+  for (auto& i : items) {
+    if (auto it = by_id.find(i.PaymentID); it != by_id.end()) i.Payment = it->second;
+  }
+}
+
+}  // namespace
+
+std::shared_ptr<PaymentOrderItemRepositoryImpl> NewPaymentOrderItemRepositoryImpl(std::shared_ptr<db::Pool> db) {
+  return std::make_shared<PaymentOrderItemRepositoryImpl>(std::move(db));
+}
+
+Status PaymentOrderItemRepositoryImpl::Create(const Context& ctx, PaymentOrderItem& item) const {
+  return db::Run(ctx, *db_, [&](pqxx::transaction_base& tx) { return db::Insert(tx, IT(), item); });
+}
+
+constexpr std::string_view kPaymentItemByID =
+    "SELECT * FROM payment_order_items WHERE id = $1 ORDER BY id LIMIT 1";
+Result<PaymentOrderItem> PaymentOrderItemRepositoryImpl::GetByID(const Context& ctx, const UUID& id) const {
+  return db::Run(ctx, *db_, [&](pqxx::transaction_base& tx) -> Result<PaymentOrderItem> {
+    auto rows = db::ReadRows(db::Exec(tx, kPaymentItemByID, db::P(id)), IT());
+    if (rows.empty()) return Fail(ErrRecordNotFound());
+    LoadPayments(tx, rows);
+    return std::move(rows.front());
+  });
+}
+
+constexpr std::string_view kPaymentItemsByPayment =
+    "SELECT * FROM payment_order_items WHERE payment_id = $1 ORDER BY created_at, id";
+Result<std::vector<PaymentOrderItem>> PaymentOrderItemRepositoryImpl::GetByPaymentID(const Context& ctx,
+                                                                                    const UUID& payment_id) const {
+  return db::Run(ctx, *db_, [&](pqxx::transaction_base& tx) -> Result<std::vector<PaymentOrderItem>> {
+    auto rows = db::ReadRows(db::Exec(tx, kPaymentItemsByPayment, db::P(payment_id)), IT());
+    LoadPayments(tx, rows);
+    return rows;
+  });
+}
+
+constexpr std::string_view kPaidQuantitiesByOrder =
+    "SELECT poi.order_item_id, SUM(poi.quantity) as total_quantity FROM payment_order_items poi "
+    "JOIN payments p ON poi.payment_id = p.id WHERE p.order_id = $1 GROUP BY poi.order_item_id";
+Result<PaidQuantities> PaymentOrderItemRepositoryImpl::GetPaidQuantitiesByOrderID(const Context& ctx,
+                                                                                  const UUID& order_id) const {
+  return db::Run(ctx, *db_, [&](pqxx::transaction_base& tx) -> Result<PaidQuantities> {
+    PaidQuantities out;
+    for (const auto& row : db::Exec(tx, kPaidQuantitiesByOrder, db::P(order_id))) {
+      UUID item{};
+      std::int64_t quantity = 0;
+      db::Read(row[0], item);
+      db::Read(row[1], quantity);
+      out[item] = quantity;
+    }
+    return out;
+  });
+}
+
+Status PaymentOrderItemRepositoryImpl::Update(const Context& ctx, PaymentOrderItem& item) const {
+  return db::Run(ctx, *db_, [&](pqxx::transaction_base& tx) { return db::Save(tx, IT(), item); });
+}
+
+constexpr std::string_view kPaymentItemDelete = "DELETE FROM payment_order_items WHERE id = $1";
+Status PaymentOrderItemRepositoryImpl::Delete(const Context& ctx, const UUID& id) const {
+  return db::Run(ctx, *db_, [&](pqxx::transaction_base& tx) -> Status {
+    db::Exec(tx, kPaymentItemDelete, db::P(id));
+    return Ok();
+  });
+}
+
+}  // namespace pos::repository

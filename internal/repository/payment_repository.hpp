@@ -1,0 +1,92 @@
+#pragma once
+// The only code that reads or writes the payments and payment_order_items tables.
+#include <boost/uuid/uuid_hash.hpp>
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "internal/appcontext/context.hpp"
+#include "internal/db/postgres.hpp"
+#include "internal/entities/payment_entity.hpp"
+
+namespace pos::repository {
+
+using appcontext::Context;
+using entities::UUID;
+
+class PaymentRepository {
+ public:
+  virtual ~PaymentRepository() = default;
+  virtual Status Create(const Context& ctx, entities::Payment& payment) const = 0;
+  // With the payment order items (and the payment method, where its rows exist).
+  virtual Result<entities::Payment> GetByID(const Context& ctx, const UUID& id) const = 0;
+  virtual Result<std::vector<entities::Payment>> GetByOrderID(const Context& ctx, const UUID& order_id) const = 0;
+  // Sum of the order's completed payments; refunded ones do not count.
+  virtual Result<double> GetTotalPaidByOrderID(const Context& ctx, const UUID& order_id) const = 0;
+  // Sum of refund_amount over all the order's payments.
+  virtual Result<double> GetTotalRefundedByOrderID(const Context& ctx, const UUID& order_id) const = 0;
+  // Replaces the stored refund amount (it does not add to it) and marks the payment refunded.
+  virtual Status RefundPayment(const Context& ctx, const UUID& id, double refund_amount, const std::string& reason,
+                               const UUID& refunded_by) const = 0;
+  virtual Status Update(const Context& ctx, entities::Payment& payment) const = 0;
+  virtual Status UpdateStatus(const Context& ctx, const UUID& id, std::string_view status) const = 0;
+  virtual Status Delete(const Context& ctx, const UUID& id) const = 0;
+};
+
+class PaymentRepositoryImpl final : public PaymentRepository {
+ public:
+  explicit PaymentRepositoryImpl(std::shared_ptr<db::Pool> db) : db_(std::move(db)) {}
+  Status Create(const Context& ctx, entities::Payment& payment) const override;
+  Result<entities::Payment> GetByID(const Context& ctx, const UUID& id) const override;
+  Result<std::vector<entities::Payment>> GetByOrderID(const Context& ctx, const UUID& order_id) const override;
+  Result<double> GetTotalPaidByOrderID(const Context& ctx, const UUID& order_id) const override;
+  Result<double> GetTotalRefundedByOrderID(const Context& ctx, const UUID& order_id) const override;
+  Status RefundPayment(const Context& ctx, const UUID& id, double refund_amount, const std::string& reason,
+                       const UUID& refunded_by) const override;
+  Status Update(const Context& ctx, entities::Payment& payment) const override;
+  Status UpdateStatus(const Context& ctx, const UUID& id, std::string_view status) const override;
+  Status Delete(const Context& ctx, const UUID& id) const override;
+
+ private:
+  std::shared_ptr<db::Pool> db_;
+};
+
+std::shared_ptr<PaymentRepositoryImpl> NewPaymentRepositoryImpl(std::shared_ptr<db::Pool> db);
+
+// Order item id -> units paid so far, over every payment of the order whatever
+// its status; items no payment covered have no entry.
+using PaidQuantities = std::unordered_map<UUID, std::int64_t>;
+
+class PaymentOrderItemRepository {
+ public:
+  virtual ~PaymentOrderItemRepository() = default;
+  virtual Status Create(const Context& ctx, entities::PaymentOrderItem& item) const = 0;
+  // With its payment.
+  virtual Result<entities::PaymentOrderItem> GetByID(const Context& ctx, const UUID& id) const = 0;
+  virtual Result<std::vector<entities::PaymentOrderItem>> GetByPaymentID(const Context& ctx,
+                                                                         const UUID& payment_id) const = 0;
+  virtual Result<PaidQuantities> GetPaidQuantitiesByOrderID(const Context& ctx, const UUID& order_id) const = 0;
+  virtual Status Update(const Context& ctx, entities::PaymentOrderItem& item) const = 0;
+  virtual Status Delete(const Context& ctx, const UUID& id) const = 0;
+};
+
+class PaymentOrderItemRepositoryImpl final : public PaymentOrderItemRepository {
+ public:
+  explicit PaymentOrderItemRepositoryImpl(std::shared_ptr<db::Pool> db) : db_(std::move(db)) {}
+  Status Create(const Context& ctx, entities::PaymentOrderItem& item) const override;
+  Result<entities::PaymentOrderItem> GetByID(const Context& ctx, const UUID& id) const override;
+  Result<std::vector<entities::PaymentOrderItem>> GetByPaymentID(const Context& ctx,
+                                                                 const UUID& payment_id) const override;
+  Result<PaidQuantities> GetPaidQuantitiesByOrderID(const Context& ctx, const UUID& order_id) const override;
+  Status Update(const Context& ctx, entities::PaymentOrderItem& item) const override;
+  Status Delete(const Context& ctx, const UUID& id) const override;
+
+ private:
+  std::shared_ptr<db::Pool> db_;
+};
+
+std::shared_ptr<PaymentOrderItemRepositoryImpl> NewPaymentOrderItemRepositoryImpl(std::shared_ptr<db::Pool> db);
+
+}  // namespace pos::repository
