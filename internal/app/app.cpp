@@ -52,6 +52,8 @@ void App::Initialize(const config::Config& cfg) {
   repositories.outletRepository = repository::NewOutletRepositoryImpl(db_);
   repositories.outletSettingRepository = repository::NewOutletSettingRepositoryImpl(db_);
   repositories.txManager = std::make_shared<db::TxManager>(db_);
+  // catalog
+  repositories.categoryRepository = repository::NewCategoryRepositoryImpl(db_);
 
   Processors processors;
   processors.userProcessor = processor::NewUserProcessor(repositories.userRepository,
@@ -62,6 +64,8 @@ void App::Initialize(const config::Config& cfg) {
   processors.outletProcessor = processor::NewOutletProcessorImpl(repositories.outletRepository);
   processors.outletSettingProcessor =
       processor::NewOutletSettingProcessorImpl(repositories.outletSettingRepository, repositories.outletRepository);
+  // catalog
+  processors.categoryProcessor = processor::NewCategoryProcessorImpl(repositories.categoryRepository);
 
   Services services;
   // Tokens are signed with the configured secret only; it is never logged.
@@ -70,11 +74,15 @@ void App::Initialize(const config::Config& cfg) {
   services.outletService = service::NewOutletService(processors.outletProcessor);
   services.outletSettingService = service::NewOutletSettingService(processors.outletSettingProcessor);
   services.userService = service::NewUserService(processors.userProcessor);
+  // catalog
+  services.categoryService = service::NewCategoryService(processors.categoryProcessor);
 
   Validators validators;
   validators.outletValidator = validator::NewOutletValidator(std::make_shared<validator::FieldValidator>());
   validators.organizationValidator = validator::NewOrganizationValidator();
   validators.userValidator = validator::NewUserValidator();
+  // catalog
+  validators.categoryValidator = validator::NewCategoryValidator();
 
   auto authMiddleware = middleware::NewAuthMiddleware(services.authService);
   router_ = router::NewRouter(cfg, std::make_shared<handler::HealthHandler>(), authMiddleware, services, validators);

@@ -4,19 +4,23 @@
 #include <memory>
 
 #include "internal/db/transaction.hpp"
+#include "internal/processor/category_processor.hpp"
 #include "internal/processor/organization_processor.hpp"
 #include "internal/processor/outlet_processor.hpp"
 #include "internal/processor/outlet_setting_processor.hpp"
 #include "internal/processor/user_processor.hpp"
+#include "internal/repository/category_repository.hpp"
 #include "internal/repository/organization_repository.hpp"
 #include "internal/repository/outlet_repository.hpp"
 #include "internal/repository/outlet_setting_repository.hpp"
 #include "internal/repository/user_repository.hpp"
 #include "internal/service/auth_service.hpp"
+#include "internal/service/category_service.hpp"
 #include "internal/service/organization_service.hpp"
 #include "internal/service/outlet_service.hpp"
 #include "internal/service/outlet_setting_service.hpp"
 #include "internal/service/user_service.hpp"
+#include "internal/validator/category_validator.hpp"
 #include "internal/validator/organization_validator.hpp"
 #include "internal/validator/outlet_validator.hpp"
 #include "internal/validator/user_validator.hpp"
@@ -29,6 +33,8 @@ struct Repositories {
   std::shared_ptr<repository::OutletRepositoryImpl> outletRepository;
   std::shared_ptr<repository::OutletSettingRepositoryImpl> outletSettingRepository;
   std::shared_ptr<db::TxManager> txManager;
+  // catalog
+  std::shared_ptr<repository::CategoryRepositoryImpl> categoryRepository;
 };
 
 struct Processors {
@@ -36,6 +42,8 @@ struct Processors {
   std::shared_ptr<processor::OrganizationProcessorImpl> organizationProcessor;
   std::shared_ptr<processor::OutletProcessorImpl> outletProcessor;
   std::shared_ptr<processor::OutletSettingProcessorImpl> outletSettingProcessor;
+  // catalog
+  std::shared_ptr<processor::CategoryProcessorImpl> categoryProcessor;
 };
 
 struct Services {
@@ -44,12 +52,16 @@ struct Services {
   std::shared_ptr<service::OutletServiceImpl> outletService;
   std::shared_ptr<service::OutletSettingServiceImpl> outletSettingService;
   std::shared_ptr<service::UserServiceImpl> userService;
+  // catalog
+  std::shared_ptr<service::CategoryServiceImpl> categoryService;
 };
 
 struct Validators {
   std::shared_ptr<validator::OutletValidatorImpl> outletValidator;
   std::shared_ptr<validator::OrganizationValidatorImpl> organizationValidator;
   std::shared_ptr<validator::UserValidatorImpl> userValidator;
+  // catalog
+  std::shared_ptr<validator::CategoryValidatorImpl> categoryValidator;
 };
 
 }  // namespace pos::app

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <system_error>
 
+#include "internal/db/query.hpp"
 #include "internal/router/http_context.hpp"
 #include "internal/util/uuid.hpp"
 
@@ -149,6 +150,13 @@ Status JsonValue<Time>::Decode(const Json& v, Time& out, JsonPath& path) {
   auto t = ParseRFC3339(v.get_ref<const std::string&>());
   if (!t) return Fail(JsonValueError(path, t.error().message()));
   out = *t;
+  return Ok();
+}
+
+Status JsonValue<db::JsonMap>::Decode(const Json& v, db::JsonMap& out, JsonPath& path) {
+  if (v.is_null()) return Ok();
+  if (!v.is_object()) return Fail(JsonTypeError(path, v, TypeName()));
+  out.value = v;
   return Ok();
 }
 

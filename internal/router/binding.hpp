@@ -23,7 +23,8 @@
 // std::vector and is kept by a Json field. A value of the wrong JSON type fails:
 //   json: cannot unmarshal string into field LoginRequest.email of type int
 // Supported members: std::string, bool, integers, double, UUID (text), Time
-// (RFC 3339 text), Json (any value as it came), nested records, std::optional
+// (RFC 3339 text), Json (any value as it came), db::JsonMap (an object),
+// nested records, std::optional
 // and std::vector of these. Other types: specialize router::JsonValue<T>.
 #include <boost/uuid/uuid.hpp>
 #include <nlohmann/json.hpp>
@@ -41,6 +42,10 @@
 
 #include "internal/util/error.hpp"
 #include "internal/util/time.hpp"
+
+namespace pos::db {
+struct JsonMap;
+}
 
 namespace pos::router {
 
@@ -252,6 +257,14 @@ struct JsonValue<Json> {
     out = v;
     return Ok();
   }
+};
+
+// A JSON object map (metadata): null leaves the map absent; anything but an
+// object fails as a type mismatch.
+template <>
+struct JsonValue<db::JsonMap> {
+  static std::string TypeName() { return "object"; }
+  static Status Decode(const Json& v, db::JsonMap& out, JsonPath& path);
 };
 
 template <class U>

@@ -14,7 +14,8 @@ Router::Router(const config::Config& config, std::shared_ptr<handler::HealthHand
       outletHandler_(handler::NewOutletHandler(services.outletService, validators.outletValidator)),
       outletSettingHandler_(handler::NewOutletSettingHandler(services.outletSettingService)),
       authHandler_(handler::NewAuthHandler(services.authService)),
-      userHandler_(handler::NewUserHandler(services.userService, validators.userValidator)) {}
+      userHandler_(handler::NewUserHandler(services.userService, validators.userValidator)),
+      categoryHandler_(handler::NewCategoryHandler(services.categoryService, validators.categoryValidator)) {}
 
 std::shared_ptr<Router> NewRouter(const config::Config& config, std::shared_ptr<handler::HealthHandler> health,
                                   std::shared_ptr<middleware::AuthMiddleware> auth_middleware,
@@ -42,6 +43,7 @@ std::vector<RouteRow> Router::RouteTable() const {
   using handler::OutletSettingHandlerImpl;
   using handler::AuthHandler;
   using handler::UserHandler;
+  using handler::CategoryHandler;
   return {
       {"POST",   "/auth/login",                         Guard::P, Op(authHandler_, &AuthHandler::Login)},
       {"POST",   "/auth/logout",                        Guard::P, Op(authHandler_, &AuthHandler::Logout)},
@@ -63,6 +65,11 @@ std::vector<RouteRow> Router::RouteTable() const {
       {"PUT",    "/organizations/:id",                  Guard::S, Op(organizationHandler_, &OrganizationHandler::UpdateOrganization)},
       {"DELETE", "/organizations/:id",                  Guard::S, Op(organizationHandler_, &OrganizationHandler::DeleteOrganization)},
       // the catalog, stock, sales and analytics rows sit here
+      {"POST",   "/categories",                         Guard::M, Op(categoryHandler_, &CategoryHandler::CreateCategory)},
+      {"GET",    "/categories",                         Guard::M, Op(categoryHandler_, &CategoryHandler::ListCategories)},
+      {"GET",    "/categories/:id",                     Guard::M, Op(categoryHandler_, &CategoryHandler::GetCategory)},
+      {"PUT",    "/categories/:id",                     Guard::M, Op(categoryHandler_, &CategoryHandler::UpdateCategory)},
+      {"DELETE", "/categories/:id",                     Guard::M, Op(categoryHandler_, &CategoryHandler::DeleteCategory)},
       {"GET",    "/outlets/list",                       Guard::M, Op(outletHandler_, &OutletHandler::ListOutlets)},
       {"GET",    "/outlets/detail/:id",                 Guard::M, Op(outletHandler_, &OutletHandler::GetOutlet)},
       {"PUT",    "/outlets/detail/:id",                 Guard::M, Op(outletHandler_, &OutletHandler::UpdateOutlet)},

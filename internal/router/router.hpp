@@ -5,6 +5,7 @@
 #include "config/config.hpp"
 #include "internal/app/holders.hpp"
 #include "internal/handler/auth_handler.hpp"
+#include "internal/handler/category_handler.hpp"
 #include "internal/handler/health_handler.hpp"
 #include "internal/handler/organization_handler.hpp"
 #include "internal/handler/outlet_handler.hpp"
@@ -48,6 +49,8 @@ class Router {
   std::shared_ptr<handler::OutletSettingHandlerImpl> outletSettingHandler_;
   std::shared_ptr<handler::AuthHandler> authHandler_;
   std::shared_ptr<handler::UserHandler> userHandler_;
+  // catalog
+  std::shared_ptr<handler::CategoryHandler> categoryHandler_;
 };
 
 std::shared_ptr<Router> NewRouter(const config::Config& config, std::shared_ptr<handler::HealthHandler> health,
