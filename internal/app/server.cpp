@@ -5,6 +5,7 @@
 #include <boost/beast/http.hpp>
 
 #include <algorithm>
+#include <limits>
 #include <list>
 #include <optional>
 
@@ -36,6 +37,7 @@ struct Server::Shared {
   std::shared_ptr<const router::Engine> engine;
   ServerOptions options;
   std::unique_ptr<net::thread_pool> pool;
+  std::unique_ptr<net::thread_pool> hashing;
   std::atomic<bool> stopping{false};
   std::atomic<int>* active = nullptr;
   std::mutex mu;
@@ -58,18 +60,27 @@ struct Server::Worker {
 
 namespace {
 
-// Runs f on the worker pool and resumes the coroutine on its own I/O thread.
+// Runs f on a pool and resumes the coroutine on its own I/O thread. A task
+// that is still queued at its deadline is not run (false): its client would
+// not be answered within the write time-out anyway.
 template <class F>
-net::awaitable<void> RunBlocking(net::thread_pool& pool, F& f) {
+net::awaitable<bool> RunBlocking(net::thread_pool& pool, F& f,
+                                 std::chrono::steady_clock::time_point deadline =
+                                     std::chrono::steady_clock::time_point::max()) {
+  bool ran = false;
   co_await net::async_initiate<decltype(net::use_awaitable), void()>(
-      [&pool, &f](auto handler) {
-        net::post(pool, [&f, h = std::move(handler)]() mutable {
-          f();
+      [&pool, &f, &ran, deadline](auto handler) {
+        net::post(pool, [&f, &ran, deadline, h = std::move(handler)]() mutable {
+          if (std::chrono::steady_clock::now() < deadline) {
+            f();
+            ran = true;
+          }
           auto ex = net::get_associated_executor(h);
           net::post(ex, std::move(h));
         });
       },
       net::use_awaitable);
+  co_return ran;
 }
 
 void WriteFault(router::Response& res) {
@@ -78,12 +89,30 @@ void WriteFault(router::Response& res) {
   res.body() = R"({"success":false,"data":null,"errors":[{"code":"900","entity":"","cause":""}]})";
 }
 
-// 413 and the end of the connection. The unread body is drained for a moment
-// after our half-close, so the client reads the answer rather than a reset.
-net::awaitable<void> AnswerTooLarge(beast::tcp_stream& stream, unsigned version, std::chrono::seconds write_timeout) {
-  router::Response res{http::status::payload_too_large, version};
+// Beast keeps a field's name and value in 16-bit lengths and throws past
+// them; such a field is refused like an oversized head instead.
+class RequestParser final : public http::request_parser<http::string_body> {
+  void on_field_impl(http::field name, beast::string_view name_text, beast::string_view value,
+                     error_code& ec) override {
+    constexpr std::size_t kMaxPart = std::numeric_limits<std::uint16_t>::max() - 2;
+    if (name_text.size() > kMaxPart || value.size() > kMaxPart) {
+      ec = http::error::header_limit;
+      return;
+    }
+    get().insert(name, name_text, value);
+  }
+};
+
+// A refusal and the end of the connection. What the client still sends (the
+// rest of a body or head) is drained for a moment after our half-close, so it
+// reads the answer rather than a reset.
+net::awaitable<void> AnswerAndClose(beast::tcp_stream& stream, http::status status, std::string_view cause,
+                                    unsigned version, std::chrono::seconds write_timeout) {
+  router::Response res{status, version};
   res.set(http::field::content_type, "application/json");
-  res.body() = R"({"success":false,"data":null,"errors":[{"code":"303","entity":"request","cause":"request body too large"}]})";
+  res.body() = R"({"success":false,"data":null,"errors":[{"code":"303","entity":"request","cause":")";
+  res.body().append(cause);
+  res.body().append(R"("}]})");
   res.keep_alive(false);
   res.prepare_payload();
   error_code ec;
@@ -133,9 +162,23 @@ net::awaitable<void> Session(tcp::socket socket, Server::Worker& w, std::shared_
     } active_guard{sh.get(), &state};
 
     stream.expires_after(opt.read_timeout);
-    http::request_parser<http::string_body> parser;
+    RequestParser parser;
     parser.body_limit(opt.body_limit);
-    co_await http::async_read_header(stream, buffer, parser, net::redirect_error(net::use_awaitable, ec));
+    parser.header_limit(static_cast<std::uint32_t>(kMaxRequestHeadBytes));
+    const std::size_t head =
+        co_await http::async_read_header(stream, buffer, parser, net::redirect_error(net::use_awaitable, ec));
+    // The parser bounds the request line and the fields each, so the sum is
+    // checked here. A head it refused is still in the buffer: 414 when even
+    // its request line does not end within the limit.
+    if (ec == http::error::header_limit || (!ec && head > kMaxRequestHeadBytes)) {
+      const std::string_view seen(static_cast<const char*>(buffer.data().data()),
+                                  std::min(buffer.size(), kMaxRequestHeadBytes));
+      const bool line = ec && seen.find("\r\n") == std::string_view::npos;
+      co_await AnswerAndClose(stream, line ? http::status::uri_too_long : http::status::request_header_fields_too_large,
+                              line ? "request URI too long" : "request header fields too large",
+                              parser.get().version(), opt.write_timeout);
+      break;
+    }
     // A declared Content-Length over the limit already fails the header.
     if (!ec && beast::iequals(parser.get()[http::field::expect], "100-continue")) {
       static constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
@@ -145,7 +188,8 @@ net::awaitable<void> Session(tcp::socket socket, Server::Worker& w, std::shared_
     }
     if (!ec) co_await http::async_read(stream, buffer, parser, net::redirect_error(net::use_awaitable, ec));
     if (ec == http::error::body_limit) {
-      co_await AnswerTooLarge(stream, parser.get().version(), opt.write_timeout);
+      co_await AnswerAndClose(stream, http::status::payload_too_large, "request body too large",
+                              parser.get().version(), opt.write_timeout);
       break;
     }
     if (ec) break;
@@ -168,6 +212,9 @@ net::awaitable<void> Session(tcp::socket socket, Server::Worker& w, std::shared_
     };
     if (plan && plan->execution == router::Execution::Inline) {
       run();
+    } else if (plan && plan->execution == router::Execution::Hashing) {
+      // A burst of sign-ins queues here in arrival order, within the write time-out.
+      if (!co_await RunBlocking(*sh->hashing, run, std::chrono::steady_clock::now() + opt.write_timeout)) break;
     } else if (plan) {
       co_await RunBlocking(*sh->pool, run);
     }
@@ -215,6 +262,9 @@ Server::Server(ServerOptions options, std::shared_ptr<const router::Engine> engi
   // About one worker per core measured best: more threads blocking on the
   // database at once cut throughput by half or more (bench/profile).
   if (options_.workers == 0) options_.workers = std::max(4u, cores);
+  // bcrypt is pure CPU: a quarter of the cores hash, the rest stay free for
+  // the database routes (bench/signin-burst).
+  if (options_.hashers == 0) options_.hashers = std::max(1u, cores / 4);
   shared_ = std::make_shared<Shared>();
   shared_->engine = std::move(engine);
   shared_->options = options_;
@@ -282,6 +332,7 @@ Status Server::Listen() {
 
 void Server::Serve() {
   shared_->pool = std::make_unique<net::thread_pool>(options_.workers);
+  shared_->hashing = std::make_unique<net::thread_pool>(options_.hashers);
   for (auto& w : workers_) {
     w->guard.emplace(w->ioc.get_executor());
     net::co_spawn(w->ioc, AcceptLoop(*w, shared_), net::detached);
@@ -322,6 +373,7 @@ void Server::StopThreads() {
   }
   threads_.clear();
   if (shared_->pool) shared_->pool->join();
+  if (shared_->hashing) shared_->hashing->join();
 }
 
 }  // namespace pos::app

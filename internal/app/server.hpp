@@ -1,7 +1,9 @@
 #pragma once
 // HTTP/1.1 serving over Beast: one io_context per I/O thread, each with its own
 // acceptor on the shared port (SO_REUSEPORT), sessions as coroutines, and the
-// blocking part of a request on a bounded worker pool. Connections hold no thread.
+// blocking part of a request on a bounded worker pool; password hashing has a
+// small pool of its own, so sign-in bursts never take the database routes'
+// workers. Connections hold no thread.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -16,6 +18,10 @@
 
 namespace pos::app {
 
+// Largest request head (request line and header fields) served; beyond it the
+// answer is 431, or 414 when the request line alone is over it.
+inline constexpr std::size_t kMaxRequestHeadBytes = 1024 * 1024;
+
 struct ServerOptions {
   std::string port;                              // listens on all interfaces
   std::chrono::seconds read_timeout{15};
@@ -23,6 +29,7 @@ struct ServerOptions {
   std::chrono::seconds idle_timeout{60};
   unsigned io_threads = 0;                       // 0: one per core
   unsigned workers = 0;                          // 0: one per core
+  unsigned hashers = 0;                          // 0: a quarter of the cores, at least one
   std::size_t body_limit = 32 * 1024 * 1024;     // largest request body accepted
 };
 

@@ -13,8 +13,9 @@
 namespace pos::router {
 
 // How a request is to run: cheap routes stay on the I/O thread, everything
-// that may block goes to the worker pool.
-enum class Execution { Inline, Blocking };
+// that may block goes to the worker pool, and routes that hash or check a
+// password (~64 ms of CPU each) go to the server's separate hashing pool.
+enum class Execution { Inline, Blocking, Hashing };
 
 struct Route {
   std::string method;

@@ -45,13 +45,13 @@ std::vector<RouteRow> Router::RouteTable() const {
   using handler::UserHandler;
   using handler::CategoryHandler;
   return {
-      {"POST",   "/auth/login",                         Guard::P, Op(authHandler_, &AuthHandler::Login)},
+      {"POST",   "/auth/login",                         Guard::P, Op(authHandler_, &AuthHandler::Login), Execution::Hashing},
       {"POST",   "/auth/logout",                        Guard::P, Op(authHandler_, &AuthHandler::Logout)},
       {"POST",   "/auth/refresh",                       Guard::P, Op(authHandler_, &AuthHandler::RefreshToken)},
       {"GET",    "/auth/validate",                      Guard::P, Op(authHandler_, &AuthHandler::ValidateToken)},
       {"GET",    "/auth/profile",                       Guard::P, Op(authHandler_, &AuthHandler::GetProfile)},
-      {"POST",   "/organizations",                      Guard::P, Op(organizationHandler_, &OrganizationHandler::CreateOrganization)},
-      {"POST",   "/users",                              Guard::M, Op(userHandler_, &UserHandler::CreateUser)},
+      {"POST",   "/organizations",                      Guard::P, Op(organizationHandler_, &OrganizationHandler::CreateOrganization), Execution::Hashing},
+      {"POST",   "/users",                              Guard::M, Op(userHandler_, &UserHandler::CreateUser), Execution::Hashing},
       {"GET",    "/users",                              Guard::M, Op(userHandler_, &UserHandler::ListUsers)},
       {"GET",    "/users/:id",                          Guard::M, Op(userHandler_, &UserHandler::GetUser)},
       {"PUT",    "/users/:id",                          Guard::M, Op(userHandler_, &UserHandler::UpdateUser)},
@@ -59,7 +59,7 @@ std::vector<RouteRow> Router::RouteTable() const {
       {"PUT",    "/users/:id/activate",                 Guard::M, Op(userHandler_, &UserHandler::ActivateUser)},
       {"PUT",    "/users/:id/deactivate",               Guard::M, Op(userHandler_, &UserHandler::DeactivateUser)},
       {"POST",   "/users/select-outlet",                Guard::M, Op(userHandler_, &UserHandler::UpdateUserOutlet)},
-      {"PUT",    "/users/:id/password",                 Guard::A, Op(userHandler_, &UserHandler::ChangePassword)},
+      {"PUT",    "/users/:id/password",                 Guard::A, Op(userHandler_, &UserHandler::ChangePassword), Execution::Hashing},
       {"GET",    "/organizations",                      Guard::S, Op(organizationHandler_, &OrganizationHandler::ListOrganizations)},
       {"GET",    "/organizations/:id",                  Guard::S, Op(organizationHandler_, &OrganizationHandler::GetOrganization)},
       {"PUT",    "/organizations/:id",                  Guard::S, Op(organizationHandler_, &OrganizationHandler::UpdateOrganization)},
@@ -96,7 +96,7 @@ void Router::addAppRoutes(Engine& engine) const {
       case Guard::M: chain = {auth.front(), adminOrManager}; break;
       case Guard::S: chain = {auth.front(), superAdmin}; break;
     }
-    api.Group("", std::move(chain)).Handle(row.method, row.path, row.handler);
+    api.Group("", std::move(chain)).Handle(row.method, row.path, row.handler, row.execution);
   }
 }
 

@@ -24,6 +24,7 @@ struct RouteRow {
   std::string_view path;  // under /api/v1, except /health
   Guard guard;
   HandlerFunc handler;
+  Execution execution = Execution::Blocking;  // Hashing for routes that run bcrypt
 };
 
 class Router {

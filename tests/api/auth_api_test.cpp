@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "internal/middleware/auth_middleware.hpp"
 #include "internal/middleware/middleware.hpp"
 #include "internal/processor/user_processor.hpp"
@@ -282,6 +285,36 @@ TEST_F(AuthApiTest, RouteTableRowsInOrderWithTheirGuards) {
     EXPECT_EQ(std::string(table[i].path), std::get<1>(want[i])) << i;
     EXPECT_EQ(table[i].guard, std::get<2>(want[i])) << i;
   }
+  // The routes that run bcrypt, and only they, go to the hashing pool.
+  std::vector<std::string> hashing;
+  for (const auto& row : table) {
+    if (row.execution == router::Execution::Hashing) hashing.push_back(std::string(row.method) + " " + std::string(row.path));
+  }
+  EXPECT_EQ(hashing, (std::vector<std::string>{"POST /auth/login", "POST /organizations", "POST /users",
+                                               "PUT /users/:id/password"}));
+}
+
+TEST_F(AuthApiTest, ASignInBurstLeavesTheWorkersToOtherRoutes) {
+  auto busy = TestServer::ForApp(TestConfig(), {.port = "0", .io_threads = 2, .workers = 2, .hashers = 1});
+  const std::string token = authfx::Token(mia);
+  // A dozen sign-ins of ~64 ms each queue on the one hasher.
+  constexpr int kBurst = 12;
+  std::atomic<int> signed_in{0};
+  std::vector<std::thread> burst;
+  for (int i = 0; i < kBurst; ++i) {
+    burst.emplace_back([&] {
+      auto c = busy->Client();
+      if (c.Post("/api/v1/auth/login", LoginBody("mia@example.com", authfx::kPassword)).status == 200) ++signed_in;
+    });
+  }
+  while (busy->server().Active() < kBurst) std::this_thread::sleep_for(1ms);
+  // A database route does not wait for them.
+  auto c = busy->Client();
+  EXPECT_EQ(c.Get("/api/v1/auth/profile", Bearer(token)).status, 200);
+  const int done_meanwhile = signed_in.load();
+  for (auto& t : burst) t.join();
+  EXPECT_EQ(signed_in.load(), kBurst);
+  EXPECT_LT(done_meanwhile, kBurst / 2);
 }
 
 // The guards over the real token service, on an engine that echoes the context.

@@ -57,6 +57,8 @@ TEST_F(OrganizationAdminTest, ListPagesAndFilters) {
       {"?search=cafe", 0, 1, 10, 0, 0},
       {"?search=Cafe%20&plan_type=enterprise", 1, 1, 10, 1, 1},
       {"?search=Cafe&plan_type=basic", 0, 1, 10, 0, 0},
+      // A long search text is an ordinary request.
+      {"?search=" + std::string(20000, 'C'), 0, 1, 10, 0, 0},
   };
   for (const auto& c : cases) {
     res = Get("/api/v1/organizations" + c.query);

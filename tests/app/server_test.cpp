@@ -46,6 +46,14 @@ std::shared_ptr<router::Engine> TestEngine() {
         c.Write(200, R"({"slow":true})");
       }},
       router::Execution::Blocking);
+  // A route on the hashing pool, standing in for a bcrypt check.
+  e->Group("").Handle(
+      "POST", "/hash",
+      {[](router::Context& c) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::stoi(c.DefaultQuery("ms", "200"))));
+        c.Write(200, "{\"n\":\"" + c.DefaultQuery("n", "") + "\"}");
+      }},
+      router::Execution::Hashing);
   e->Group("").Handle(
       "POST", "/echo", {[](router::Context& c) { c.Write(200, "{\"size\":" + std::to_string(c.Body().size()) + "}"); }},
       router::Execution::Blocking);
@@ -68,6 +76,7 @@ class Served {
     o.port = "0";
     if (o.io_threads == 0) o.io_threads = 2;
     if (o.workers == 0) o.workers = 4;
+    if (o.hashers == 0) o.hashers = 1;
     return o;
   }
   app::Server server_;
@@ -407,6 +416,105 @@ TEST(Server, PipelinedRequestsAreAnsweredInOrder) {
   EXPECT_LT(c, d);
   EXPECT_LT(d, e);
   EXPECT_FALSE(r.closed());
+}
+
+TEST(Server, RequestHeadsUpToTheLimitAreServedLongerOnesRefused) {
+  Served srv(app::ServerOptions{});
+  // A GET of exactly `total` head bytes, padded in the target or in headers
+  // (of at most 60000 bytes each, as the fields' own bound allows).
+  auto head = [](std::size_t total, bool in_target) {
+    const std::string start = "GET /block?n=t", mid = " HTTP/1.1\r\nHost: x\r\n", end = "\r\n";
+    std::size_t left = total - start.size() - mid.size() - end.size();
+    if (in_target) return start + std::string(left, 'p') + mid + end;
+    std::string fields;
+    while (left > 0) {
+      const std::size_t line = std::min<std::size_t>(left, 60000);
+      if (line < 12) return std::string("too short");  // sizes below never come here
+      fields += "X-Pad: " + std::string(line - 9, 'p') + "\r\n";
+      left -= line;
+    }
+    return start + mid + fields + end;
+  };
+  const std::size_t limit = app::kMaxRequestHeadBytes;
+  struct Case {
+    std::string name;
+    std::string bytes;
+    std::string status_line;
+  } cases[] = {
+      {"long header, at the limit", head(limit, false), "HTTP/1.1 200 OK\r\n"},
+      {"long target, at the limit", head(limit, true), "HTTP/1.1 200 OK\r\n"},
+      {"long header, one byte over", head(limit + 1, false), "HTTP/1.1 431 Request Header Fields Too Large\r\n"},
+      {"long target, one byte over in total", head(limit + 1, true), "HTTP/1.1 431 Request Header Fields Too Large\r\n"},
+      {"request line alone over", head(limit + 100, true).substr(0, limit + 50), "HTTP/1.1 414 URI Too Long\r\n"},
+      {"one field too long to hold", Get("/block", "HTTP/1.1", "X-Big: " + std::string(70000, 'b') + "\r\n"),
+       "HTTP/1.1 431 Request Header Fields Too Large\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Raw r(srv.Port());
+    ASSERT_TRUE(r.Send(c.bytes));
+    const std::string answer = c.status_line.find("200") != std::string::npos ? r.ReadResponses(1, 5s)
+                                                                                : r.ReadUntilClosed(5s);
+    ASSERT_TRUE(answer.starts_with(c.status_line)) << answer.substr(0, 200);
+    if (c.status_line.find("200") != std::string::npos) {
+      EXPECT_FALSE(r.closed());
+      continue;
+    }
+    EXPECT_NE(answer.find("Connection: close"), std::string::npos) << answer;
+    EXPECT_NE(answer.find(R"("errors":[{"code":"303","entity":"request","cause":"request )"), std::string::npos)
+        << answer;
+    EXPECT_TRUE(r.closed());
+  }
+}
+
+// ---------------------------------------------------------------- hashing pool
+
+TEST(Server, HashingRoutesQueueOnTheirOwnPoolInArrivalOrder) {
+  Served srv(app::ServerOptions{.port = "0", .workers = 2, .hashers = 1});
+  // Six 200 ms hashes on the one hasher: 1.2 s of queue.
+  std::vector<Raw> hashing;
+  const auto start = Clock::now();
+  for (int i = 0; i < 6; ++i) {
+    hashing.emplace_back(srv.Port());
+    ASSERT_TRUE(hashing.back().Send("POST /hash?n=" + std::to_string(i) +
+                                    " HTTP/1.1\r\nHost: x\r\nContent-Length: 0\r\n\r\n"));
+    std::this_thread::sleep_for(10ms);
+  }
+  // Worker-pool routes keep their workers meanwhile.
+  for (int i = 0; i < 3; ++i) {
+    Raw plain(srv.Port());
+    ASSERT_TRUE(plain.Send(Get("/block?n=plain")));
+    EXPECT_NE(plain.ReadResponses(1, 2s).find(R"({"n":"plain"})"), std::string::npos);
+  }
+  EXPECT_LT(Clock::now() - start, 600ms);
+  // The sign-ins all finish, first come first served.
+  std::vector<Clock::duration> done;
+  for (int i = 0; i < 6; ++i) {
+    const std::string answer = hashing[static_cast<size_t>(i)].ReadResponses(1, 5s);
+    EXPECT_NE(answer.find("{\"n\":\"" + std::to_string(i) + "\"}"), std::string::npos) << answer;
+    done.push_back(Clock::now() - start);
+  }
+  EXPECT_GE(done.back(), 1100ms);
+}
+
+TEST(Server, AHashingRequestStillQueuedAtItsWriteTimeoutIsDropped) {
+  Served srv(app::ServerOptions{.port = "0", .write_timeout = 1s, .hashers = 1});
+  // 600 ms each on one hasher: the third would start at 1.2 s, past its time-out.
+  std::vector<Raw> conns;
+  for (int i = 0; i < 3; ++i) {
+    conns.emplace_back(srv.Port());
+    ASSERT_TRUE(conns.back().Send("POST /hash?ms=600&n=" + std::to_string(i) +
+                                  " HTTP/1.1\r\nHost: x\r\nContent-Length: 0\r\n\r\n"));
+    std::this_thread::sleep_for(10ms);
+  }
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_NE(conns[static_cast<size_t>(i)].ReadResponses(1, 3s).find("200 OK"), std::string::npos) << i;
+  }
+  const auto before = Clock::now();
+  EXPECT_EQ(conns[2].ReadUntilClosed(3s), "");
+  EXPECT_TRUE(conns[2].closed());
+  // Closed when its turn came, without running the 600 ms.
+  EXPECT_LT(Clock::now() - before, 400ms);
 }
 
 // ---------------------------------------------------------------- shutdown

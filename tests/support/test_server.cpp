@@ -89,19 +89,21 @@ HttpResponse HttpClient::Do(std::string_view method, std::string_view target, st
   throw std::runtime_error("unreachable");
 }
 
-TestServer::TestServer(std::shared_ptr<const router::Engine> engine) : engine_(std::move(engine)) {
-  server_ = std::make_unique<app::Server>(app::ServerOptions{.port = "0", .io_threads = 2, .workers = 8}, engine_);
+TestServer::TestServer(std::shared_ptr<const router::Engine> engine, app::ServerOptions options)
+    : engine_(std::move(engine)) {
+  options.port = "0";
+  server_ = std::make_unique<app::Server>(std::move(options), engine_);
   if (auto st = server_->Listen(); !st) throw std::runtime_error(st.error().message());
   server_->Serve();
 }
 
-std::unique_ptr<TestServer> TestServer::ForApp(const config::Config& cfg) {
+std::unique_ptr<TestServer> TestServer::ForApp(const config::Config& cfg, app::ServerOptions options) {
   auto pool = db::NewPostgres(cfg.Database);
   if (!pool) throw std::runtime_error("database: " + pool.error().message());
   auto application = std::make_unique<app::App>(*pool);
   application->Initialize(cfg);
   std::shared_ptr<const router::Engine> engine = application->router()->Init();
-  auto ts = std::make_unique<TestServer>(std::move(engine));
+  auto ts = std::make_unique<TestServer>(std::move(engine), std::move(options));
   ts->app_ = std::move(application);
   return ts;
 }

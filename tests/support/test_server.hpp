@@ -55,9 +55,11 @@ class HttpClient {
 // Serves an engine on an ephemeral loopback port until destroyed.
 class TestServer {
  public:
-  explicit TestServer(std::shared_ptr<const router::Engine> engine);
+  // options.port is ignored: always an ephemeral loopback port.
+  explicit TestServer(std::shared_ptr<const router::Engine> engine, app::ServerOptions options = DefaultOptions());
   // The whole service wired over cfg (Initialize + the route table).
-  static std::unique_ptr<TestServer> ForApp(const config::Config& cfg);
+  static std::unique_ptr<TestServer> ForApp(const config::Config& cfg, app::ServerOptions options = DefaultOptions());
+  static app::ServerOptions DefaultOptions() { return {.port = "0", .io_threads = 2, .workers = 8}; }
   ~TestServer();
 
   unsigned short Port() const { return server_->BoundPort(); }
