@@ -142,3 +142,85 @@ CREATE TABLE IF NOT EXISTS payment_order_items (
 );
 CREATE INDEX IF NOT EXISTS idx_payment_order_items_payment_id ON payment_order_items (payment_id);
 CREATE INDEX IF NOT EXISTS idx_payment_order_items_order_item_id ON payment_order_items (order_item_id);
+
+-- Sales: orders and their items. Numbers are counted per outlet and month and
+-- carry neither, so they are unique per outlet only.
+CREATE TABLE IF NOT EXISTS orders (
+  id uuid PRIMARY KEY DEFAULT gen_random_uuid(),
+  organization_id uuid NOT NULL,
+  outlet_id uuid NOT NULL,
+  user_id uuid NOT NULL,
+  customer_id uuid,
+  order_number varchar(50) NOT NULL,
+  table_number varchar(20),
+  order_type varchar(50) NOT NULL,
+  status varchar(50) DEFAULT 'pending',
+  subtotal decimal(10,2) NOT NULL,
+  tax_amount decimal(10,2) NOT NULL,
+  discount_amount decimal(10,2) DEFAULT 0.00,
+  total_amount decimal(10,2) NOT NULL,
+  total_cost decimal(10,2) DEFAULT 0.00,
+  remaining_amount decimal(10,2) DEFAULT 0.00,
+  payment_status varchar(50) DEFAULT 'pending',
+  refund_amount decimal(10,2) DEFAULT 0.00,
+  is_void boolean DEFAULT false,
+  is_refund boolean DEFAULT false,
+  void_reason varchar(255),
+  voided_at timestamp,
+  voided_by uuid,
+  refund_reason varchar(255),
+  refunded_at timestamp,
+  refunded_by uuid,
+  metadata jsonb DEFAULT '{}',
+  created_at timestamp,
+  updated_at timestamp
+);
+CREATE INDEX IF NOT EXISTS idx_orders_organization_id_created_at ON orders (organization_id, created_at);
+CREATE INDEX IF NOT EXISTS idx_orders_outlet_id ON orders (outlet_id);
+CREATE INDEX IF NOT EXISTS idx_orders_user_id ON orders (user_id);
+CREATE INDEX IF NOT EXISTS idx_orders_customer_id ON orders (customer_id);
+CREATE UNIQUE INDEX IF NOT EXISTS idx_orders_outlet_id_order_number ON orders (outlet_id, order_number);
+
+CREATE TABLE IF NOT EXISTS order_items (
+  id uuid PRIMARY KEY DEFAULT gen_random_uuid(),
+  order_id uuid NOT NULL,
+  product_id uuid NOT NULL,
+  product_variant_id uuid,
+  quantity integer NOT NULL,
+  unit_price decimal(10,2) NOT NULL,
+  total_price decimal(10,2) NOT NULL,
+  unit_cost decimal(10,2) DEFAULT 0.00,
+  total_cost decimal(10,2) DEFAULT 0.00,
+  refund_amount decimal(10,2) DEFAULT 0.00,
+  refund_quantity integer DEFAULT 0,
+  is_partially_refunded boolean DEFAULT false,
+  is_fully_refunded boolean DEFAULT false,
+  refund_reason varchar(255),
+  refunded_at timestamp,
+  refunded_by uuid,
+  modifiers jsonb DEFAULT '[]',
+  notes varchar(500),
+  metadata jsonb DEFAULT '{}',
+  status varchar(50) DEFAULT 'pending',
+  created_at timestamp,
+  updated_at timestamp
+);
+CREATE INDEX IF NOT EXISTS idx_order_items_order_id ON order_items (order_id);
+CREATE INDEX IF NOT EXISTS idx_order_items_product_id ON order_items (product_id);
+CREATE INDEX IF NOT EXISTS idx_order_items_product_variant_id ON order_items (product_variant_id);
+
+-- One counter row per organization, outlet, year and month; the numbering
+-- increments it in one statement.
+CREATE TABLE IF NOT EXISTS order_sequences (
+  id uuid PRIMARY KEY DEFAULT gen_random_uuid(),
+  organization_id uuid NOT NULL,
+  outlet_id uuid NOT NULL,
+  year integer NOT NULL,
+  month integer NOT NULL,
+  sequence_number integer NOT NULL DEFAULT 0,
+  created_at timestamp,
+  updated_at timestamp
+);
+CREATE UNIQUE INDEX IF NOT EXISTS idx_order_sequences_period
+  ON order_sequences (organization_id, outlet_id, year, month);
+CREATE INDEX IF NOT EXISTS idx_order_sequences_outlet_id ON order_sequences (outlet_id);

@@ -34,6 +34,16 @@ pqxx::result Exec(pqxx::transaction_base& tx, std::string_view sql, const Params
   }
 }
 
+Param UUIDArray(const std::vector<boost::uuids::uuid>& ids) {
+  std::string out = "{";
+  for (const auto& id : ids) {
+    if (out.size() > 1) out += ',';
+    out += util::ToString(id);
+  }
+  out += '}';
+  return out;
+}
+
 Param ToParam(double v) { return fmt::format("{}", v); }
 
 Param ToParam(const Json& v) {

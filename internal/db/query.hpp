@@ -57,6 +57,9 @@ Param ToParam(const std::optional<T>& v) {
   return ToParam(*v);
 }
 
+// A uuid[] parameter ("{a,b}"), for "= ANY($1::uuid[])".
+Param UUIDArray(const std::vector<boost::uuids::uuid>& ids);
+
 template <class... Args>
 Params P(const Args&... args) {
   return Params{ToParam(args)...};

@@ -1,6 +1,7 @@
 #pragma once
 // An outlet: one shop, café or restaurant of an organization.
 #include "internal/entities/entity_common.hpp"
+#include "internal/entities/order_entity.hpp"
 
 namespace pos::entities {
 
@@ -15,6 +16,9 @@ struct Outlet {
   bool IsActive = false;
   Time CreatedAt{};
   Time UpdatedAt{};
+
+  // Loaded only where an operation says so.
+  std::vector<Order> Orders;
 
   static std::string_view TableName() { return "outlets"; }
   static const db::Table<Outlet>& Table();

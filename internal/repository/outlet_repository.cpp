@@ -37,6 +37,16 @@ Result<Outlet> OutletRepositoryImpl::GetByID(const Context& ctx, const UUID& id)
                  [&](pqxx::transaction_base& tx) { return db::First(db::Exec(tx, kOutletByID, db::P(id)), T()); });
 }
 
+constexpr std::string_view kOrdersOfOutlet = "SELECT * FROM orders WHERE outlet_id = $1";
+Result<Outlet> OutletRepositoryImpl::GetWithOrders(const Context& ctx, const UUID& id) const {
+  return db::Run(ctx, *db_, [&](pqxx::transaction_base& tx) -> Result<Outlet> {
+    auto outlet = db::First(db::Exec(tx, kOutletByID, db::P(id)), T());
+    if (!outlet) return outlet;
+    outlet->Orders = db::ReadRows(db::Exec(tx, kOrdersOfOutlet, db::P(id)), entities::Order::Table());
+    return outlet;
+  });
+}
+
 constexpr std::string_view kOutletsByOrganization = "SELECT * FROM outlets WHERE organization_id = $1";
 Result<std::vector<Outlet>> OutletRepositoryImpl::GetByOrganizationID(const Context& ctx, const UUID& org_id) const {
   return db::Run(ctx, *db_, [&](pqxx::transaction_base& tx) -> Result<std::vector<Outlet>> {

@@ -21,6 +21,8 @@ class OutletRepository {
   virtual Status Create(const Context& ctx, entities::Outlet& outlet) const = 0;
   virtual Status Delete(const Context& ctx, const UUID& id) const = 0;
   virtual Result<entities::Outlet> GetByID(const Context& ctx, const UUID& id) const = 0;
+  // With all orders of the outlet (no relations of theirs).
+  virtual Result<entities::Outlet> GetWithOrders(const Context& ctx, const UUID& id) const = 0;
   virtual Result<std::vector<entities::Outlet>> GetByOrganizationID(const Context& ctx, const UUID& org_id) const = 0;
   virtual Result<db::Page<entities::Outlet>> GetByOrganizationIDWithPagination(const Context& ctx, const UUID& org_id,
                                                                                int limit, int offset) const = 0;
@@ -38,6 +40,7 @@ class OutletRepositoryImpl final : public OutletRepository {
   Status Create(const Context& ctx, entities::Outlet& outlet) const override;
   Status Delete(const Context& ctx, const UUID& id) const override;
   Result<entities::Outlet> GetByID(const Context& ctx, const UUID& id) const override;
+  Result<entities::Outlet> GetWithOrders(const Context& ctx, const UUID& id) const override;
   Result<std::vector<entities::Outlet>> GetByOrganizationID(const Context& ctx, const UUID& org_id) const override;
   Result<db::Page<entities::Outlet>> GetByOrganizationIDWithPagination(const Context& ctx, const UUID& org_id,
                                                                        int limit, int offset) const override;

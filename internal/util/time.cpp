@@ -208,6 +208,12 @@ Result<std::string> FormatRFC3339InZone(Time t, std::string_view zone_name) {
   return FormatWithOffset(t, OffsetAt(zone, t));
 }
 
+YearMonth LocalYearMonth(Time t) {
+  const auto local = floor<seconds>(t) + OffsetAt(LocalZone(), t);
+  const date::year_month_day ymd{date::floor<date::days>(local)};
+  return {static_cast<int>(ymd.year()), static_cast<int>(static_cast<unsigned>(ymd.month()))};
+}
+
 std::string LocalZoneName() {
   const date::time_zone* zone = LocalZone();
   return zone == nullptr ? std::string("Etc/UTC") : std::string(zone->name());

@@ -26,6 +26,13 @@ std::string FormatRFC3339Local(Time t);
 // As FormatRFC3339Local, in a named tz database zone ("Asia/Jakarta").
 Result<std::string> FormatRFC3339InZone(Time t, std::string_view zone_name);
 
+// The calendar year and month (1 to 12) of the instant in the process's local zone.
+struct YearMonth {
+  int year = 0;
+  int month = 0;
+};
+YearMonth LocalYearMonth(Time t);
+
 // Name of the zone FormatRFC3339Local writes in ("Etc/UTC" when nothing is set).
 std::string LocalZoneName();
 
