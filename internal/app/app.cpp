@@ -54,6 +54,7 @@ void App::Initialize(const config::Config& cfg) {
   repositories.txManager = std::make_shared<db::TxManager>(db_);
   // catalog
   repositories.categoryRepository = repository::NewCategoryRepositoryImpl(db_);
+  repositories.analyticsRepository = repository::NewAnalyticsRepositoryImpl(db_);
 
   Processors processors;
   processors.userProcessor = processor::NewUserProcessor(repositories.userRepository,
@@ -66,6 +67,7 @@ void App::Initialize(const config::Config& cfg) {
       processor::NewOutletSettingProcessorImpl(repositories.outletSettingRepository, repositories.outletRepository);
   // catalog
   processors.categoryProcessor = processor::NewCategoryProcessorImpl(repositories.categoryRepository);
+  processors.analyticsProcessor = processor::NewAnalyticsProcessorImpl(repositories.analyticsRepository);
 
   Services services;
   // Tokens are signed with the configured secret only; it is never logged.
@@ -76,6 +78,7 @@ void App::Initialize(const config::Config& cfg) {
   services.userService = service::NewUserService(processors.userProcessor);
   // catalog
   services.categoryService = service::NewCategoryService(processors.categoryProcessor);
+  services.analyticsService = service::NewAnalyticsServiceImpl(processors.analyticsProcessor);
 
   Validators validators;
   validators.outletValidator = validator::NewOutletValidator(std::make_shared<validator::FieldValidator>());

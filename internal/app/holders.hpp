@@ -4,17 +4,20 @@
 #include <memory>
 
 #include "internal/db/transaction.hpp"
+#include "internal/processor/analytics_processor.hpp"
 #include "internal/processor/category_processor.hpp"
 #include "internal/processor/organization_processor.hpp"
 #include "internal/processor/outlet_processor.hpp"
 #include "internal/processor/outlet_setting_processor.hpp"
 #include "internal/processor/user_processor.hpp"
+#include "internal/repository/analytics_repository.hpp"
 #include "internal/repository/category_repository.hpp"
 #include "internal/repository/organization_repository.hpp"
 #include "internal/repository/outlet_repository.hpp"
 #include "internal/repository/outlet_setting_repository.hpp"
 #include "internal/repository/user_repository.hpp"
 #include "internal/service/auth_service.hpp"
+#include "internal/service/analytics_service.hpp"
 #include "internal/service/category_service.hpp"
 #include "internal/service/organization_service.hpp"
 #include "internal/service/outlet_service.hpp"
@@ -35,6 +38,7 @@ struct Repositories {
   std::shared_ptr<db::TxManager> txManager;
   // catalog
   std::shared_ptr<repository::CategoryRepositoryImpl> categoryRepository;
+  std::shared_ptr<repository::AnalyticsRepositoryImpl> analyticsRepository;
 };
 
 struct Processors {
@@ -44,6 +48,7 @@ struct Processors {
   std::shared_ptr<processor::OutletSettingProcessorImpl> outletSettingProcessor;
   // catalog
   std::shared_ptr<processor::CategoryProcessorImpl> categoryProcessor;
+  std::shared_ptr<processor::AnalyticsProcessorImpl> analyticsProcessor;
 };
 
 struct Services {
@@ -54,6 +59,7 @@ struct Services {
   std::shared_ptr<service::UserServiceImpl> userService;
   // catalog
   std::shared_ptr<service::CategoryServiceImpl> categoryService;
+  std::shared_ptr<service::AnalyticsServiceImpl> analyticsService;
 };
 
 struct Validators {

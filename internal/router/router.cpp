@@ -15,7 +15,8 @@ Router::Router(const config::Config& config, std::shared_ptr<handler::HealthHand
       outletSettingHandler_(handler::NewOutletSettingHandler(services.outletSettingService)),
       authHandler_(handler::NewAuthHandler(services.authService)),
       userHandler_(handler::NewUserHandler(services.userService, validators.userValidator)),
-      categoryHandler_(handler::NewCategoryHandler(services.categoryService, validators.categoryValidator)) {}
+      categoryHandler_(handler::NewCategoryHandler(services.categoryService, validators.categoryValidator)),
+      analyticsHandler_(handler::NewAnalyticsHandler(services.analyticsService)) {}
 
 std::shared_ptr<Router> NewRouter(const config::Config& config, std::shared_ptr<handler::HealthHandler> health,
                                   std::shared_ptr<middleware::AuthMiddleware> auth_middleware,
@@ -44,6 +45,7 @@ std::vector<RouteRow> Router::RouteTable() const {
   using handler::AuthHandler;
   using handler::UserHandler;
   using handler::CategoryHandler;
+  using handler::AnalyticsHandler;
   return {
       {"POST",   "/auth/login",                         Guard::P, Op(authHandler_, &AuthHandler::Login), Execution::Hashing},
       {"POST",   "/auth/logout",                        Guard::P, Op(authHandler_, &AuthHandler::Logout)},
@@ -70,6 +72,12 @@ std::vector<RouteRow> Router::RouteTable() const {
       {"GET",    "/categories/:id",                     Guard::M, Op(categoryHandler_, &CategoryHandler::GetCategory)},
       {"PUT",    "/categories/:id",                     Guard::M, Op(categoryHandler_, &CategoryHandler::UpdateCategory)},
       {"DELETE", "/categories/:id",                     Guard::M, Op(categoryHandler_, &CategoryHandler::DeleteCategory)},
+      {"GET",    "/analytics/payment-methods",          Guard::M, Op(analyticsHandler_, &AnalyticsHandler::GetPaymentMethodAnalytics)},
+      {"GET",    "/analytics/sales",                    Guard::M, Op(analyticsHandler_, &AnalyticsHandler::GetSalesAnalytics)},
+      {"GET",    "/analytics/products",                 Guard::M, Op(analyticsHandler_, &AnalyticsHandler::GetProductAnalytics)},
+      {"GET",    "/analytics/products/categories",      Guard::M, Op(analyticsHandler_, &AnalyticsHandler::GetProductAnalyticsPerCategory)},
+      {"GET",    "/analytics/dashboard",                Guard::M, Op(analyticsHandler_, &AnalyticsHandler::GetDashboardAnalytics)},
+      {"GET",    "/analytics/profit-loss",              Guard::M, Op(analyticsHandler_, &AnalyticsHandler::GetProfitLossAnalytics)},
       {"GET",    "/outlets/list",                       Guard::M, Op(outletHandler_, &OutletHandler::ListOutlets)},
       {"GET",    "/outlets/detail/:id",                 Guard::M, Op(outletHandler_, &OutletHandler::GetOutlet)},
       {"PUT",    "/outlets/detail/:id",                 Guard::M, Op(outletHandler_, &OutletHandler::UpdateOutlet)},

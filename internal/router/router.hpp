@@ -5,6 +5,7 @@
 #include "config/config.hpp"
 #include "internal/app/holders.hpp"
 #include "internal/handler/auth_handler.hpp"
+#include "internal/handler/analytics_handler.hpp"
 #include "internal/handler/category_handler.hpp"
 #include "internal/handler/health_handler.hpp"
 #include "internal/handler/organization_handler.hpp"
@@ -52,6 +53,7 @@ class Router {
   std::shared_ptr<handler::UserHandler> userHandler_;
   // catalog
   std::shared_ptr<handler::CategoryHandler> categoryHandler_;
+  std::shared_ptr<handler::AnalyticsHandler> analyticsHandler_;
 };
 
 std::shared_ptr<Router> NewRouter(const config::Config& config, std::shared_ptr<handler::HealthHandler> health,
