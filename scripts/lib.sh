@@ -14,7 +14,7 @@ BUILD_PACKAGES=(
   libcrypt-dev libssl-dev libcurl4-openssl-dev libkainjow-mustache-dev googletest libgtest-dev
   nodejs npm curl iproute2
 )
-REPORT_PACKAGES=(wkhtmltopdf poppler-utils)
+REPORT_PACKAGES=(wkhtmltopdf fonts-dejavu-core poppler-utils)
 BENCH_PACKAGES=(wrk nginx)
 
 log() { printf '[%s] %s\n' "$(basename "$0")" "$*" >&2; }
