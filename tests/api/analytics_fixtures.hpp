@@ -11,32 +11,14 @@ namespace pos::testing::salesfx {
 
 using api::Scalar;
 
-// The sales tables as the schema declares them, for databases made before it
-// held them (a no-op once db/schema.sql has them).
+// The payment methods table as the schema will declare it (a no-op once
+// db/schema.sql has it).
 inline void EnsureSalesTables() {
   ExecSql(R"SQL(
 CREATE TABLE IF NOT EXISTS payment_methods (
   id uuid PRIMARY KEY DEFAULT gen_random_uuid(), organization_id uuid NOT NULL, name varchar(100) NOT NULL,
   type varchar(50) NOT NULL, processor varchar(100), configuration jsonb DEFAULT '{}', is_active boolean DEFAULT true,
   created_at timestamp, updated_at timestamp);
-CREATE TABLE IF NOT EXISTS orders (
-  id uuid PRIMARY KEY DEFAULT gen_random_uuid(), organization_id uuid NOT NULL, outlet_id uuid NOT NULL,
-  user_id uuid NOT NULL, customer_id uuid, order_number varchar(50) NOT NULL, table_number varchar(20),
-  order_type varchar(50) NOT NULL, status varchar(50) DEFAULT 'pending', subtotal decimal(10,2) NOT NULL,
-  tax_amount decimal(10,2) NOT NULL, discount_amount decimal(10,2) DEFAULT 0.00, total_amount decimal(10,2) NOT NULL,
-  total_cost decimal(10,2) DEFAULT 0.00, remaining_amount decimal(10,2) DEFAULT 0.00,
-  payment_status varchar(50) DEFAULT 'pending', refund_amount decimal(10,2) DEFAULT 0.00,
-  is_void boolean DEFAULT false, is_refund boolean DEFAULT false, void_reason varchar(255), voided_at timestamp,
-  voided_by uuid, refund_reason varchar(255), refunded_at timestamp, refunded_by uuid, metadata jsonb DEFAULT '{}',
-  created_at timestamp, updated_at timestamp);
-CREATE TABLE IF NOT EXISTS order_items (
-  id uuid PRIMARY KEY DEFAULT gen_random_uuid(), order_id uuid NOT NULL, product_id uuid NOT NULL,
-  product_variant_id uuid, quantity integer NOT NULL, unit_price decimal(10,2) NOT NULL,
-  total_price decimal(10,2) NOT NULL, unit_cost decimal(10,2) DEFAULT 0.00, total_cost decimal(10,2) DEFAULT 0.00,
-  refund_amount decimal(10,2) DEFAULT 0.00, refund_quantity integer DEFAULT 0,
-  is_partially_refunded boolean DEFAULT false, is_fully_refunded boolean DEFAULT false, refund_reason varchar(255),
-  refunded_at timestamp, refunded_by uuid, modifiers jsonb DEFAULT '[]', notes varchar(500), metadata jsonb DEFAULT '{}',
-  status varchar(50) DEFAULT 'pending', created_at timestamp, updated_at timestamp);
 )SQL");
 }
 
