@@ -224,3 +224,35 @@ CREATE TABLE IF NOT EXISTS order_sequences (
 CREATE UNIQUE INDEX IF NOT EXISTS idx_order_sequences_period
   ON order_sequences (organization_id, outlet_id, year, month);
 CREATE INDEX IF NOT EXISTS idx_order_sequences_outlet_id ON order_sequences (outlet_id);
+
+-- The stock ledger, written by payments and read by the inventory reports.
+-- Rows are inserted only. item_id names a product or an ingredient (item_type).
+CREATE TABLE IF NOT EXISTS inventory_movements (
+  id uuid PRIMARY KEY DEFAULT gen_random_uuid(),
+  organization_id uuid NOT NULL,
+  outlet_id uuid NOT NULL,
+  item_id uuid NOT NULL,
+  item_type varchar(20) NOT NULL,
+  movement_type varchar(50) NOT NULL,
+  quantity decimal(12,3) NOT NULL,
+  previous_quantity decimal(12,3),
+  new_quantity decimal(12,3),
+  unit_cost decimal(12,2) DEFAULT 0.00,
+  total_cost decimal(12,2) DEFAULT 0.00,
+  reference_type varchar(50),
+  reference_id uuid,
+  order_id uuid,
+  payment_id uuid,
+  user_id uuid NOT NULL,
+  reason varchar(255),
+  notes text,
+  metadata jsonb DEFAULT '{}',
+  created_at timestamp
+);
+CREATE INDEX IF NOT EXISTS idx_inventory_movements_organization_id ON inventory_movements (organization_id);
+CREATE INDEX IF NOT EXISTS idx_inventory_movements_outlet_id ON inventory_movements (outlet_id);
+CREATE INDEX IF NOT EXISTS idx_inventory_movements_item_id ON inventory_movements (item_id);
+CREATE INDEX IF NOT EXISTS idx_inventory_movements_reference_id ON inventory_movements (reference_id);
+CREATE INDEX IF NOT EXISTS idx_inventory_movements_order_id ON inventory_movements (order_id);
+CREATE INDEX IF NOT EXISTS idx_inventory_movements_payment_id ON inventory_movements (payment_id);
+CREATE INDEX IF NOT EXISTS idx_inventory_movements_user_id ON inventory_movements (user_id);

@@ -55,6 +55,8 @@ void App::Initialize(const config::Config& cfg) {
   // catalog
   repositories.categoryRepository = repository::NewCategoryRepositoryImpl(db_);
   repositories.analyticsRepository = repository::NewAnalyticsRepositoryImpl(db_);
+  // ledger, recipes and inventory reports
+  repositories.inventoryMovementRepository = repository::NewInventoryMovementRepositoryImpl(db_);
 
   Processors processors;
   processors.userProcessor = processor::NewUserProcessor(repositories.userRepository,

@@ -12,6 +12,7 @@
 #include "internal/processor/user_processor.hpp"
 #include "internal/repository/analytics_repository.hpp"
 #include "internal/repository/category_repository.hpp"
+#include "internal/repository/inventory_movement_repository.hpp"
 #include "internal/repository/organization_repository.hpp"
 #include "internal/repository/outlet_repository.hpp"
 #include "internal/repository/outlet_setting_repository.hpp"
@@ -39,6 +40,8 @@ struct Repositories {
   // catalog
   std::shared_ptr<repository::CategoryRepositoryImpl> categoryRepository;
   std::shared_ptr<repository::AnalyticsRepositoryImpl> analyticsRepository;
+  // ledger, recipes and inventory reports
+  std::shared_ptr<repository::InventoryMovementRepositoryImpl> inventoryMovementRepository;
 };
 
 struct Processors {

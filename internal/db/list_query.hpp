@@ -38,15 +38,16 @@ class ListQuery {
   // The text is not escaped: "%" and "_" in it keep their wildcard meaning.
   ListQuery& Search(std::initializer_list<std::string_view> columns, std::string_view text);
   // Equality filters whose keys must be columns of the table; "search" is not
-  // one of them (callers pass it to Search).
+  // one of them (callers pass it to Search). With `qualified`, the columns are
+  // written "table.column", for queries that join tables sharing column names.
   template <class E>
-  ListQuery& Filter(const Table<E>& t, const Filters& filters) {
+  ListQuery& Filter(const Table<E>& t, const Filters& filters, bool qualified = false) {
     for (const auto& [col, value] : filters) {
       if (!t.HasColumn(col)) {
         Refuse("unknown column \"" + col + "\" for " + t.name);
         continue;
       }
-      Equal(col, value);
+      Equal(qualified ? t.name + "." + col : col, value);
     }
     return *this;
   }

@@ -6,6 +6,7 @@
 // JSON type, is left out of the INSERT while zero, so the database default
 // applies; every column is read back with RETURNING. Timestamps marked as
 // created/updated stamps get the current UTC time when zero.
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -187,6 +188,47 @@ Status Insert(pqxx::transaction_base& tx, const Table<E>& t, E& e) {
   auto rows = ReadRows(res, t);
   if (rows.empty()) return Fail("insert into " + t.name + " returned no row");
   e = std::move(rows.front());
+  return Ok();
+}
+
+// Inserts the rows by the creation rule, `batch` rows per statement, and reads
+// the stored rows back into them. A column left to its default in one row gets
+// DEFAULT there. Atomicity across batches is the caller's (db::RunAtomic).
+template <class E>
+Status InsertBatches(pqxx::transaction_base& tx, const Table<E>& t, std::vector<E>& rows, std::size_t batch) {
+  if (batch == 0) batch = rows.size();
+  const Time now = Now();
+  for (std::size_t start = 0; start < rows.size(); start += batch) {
+    const std::size_t end = std::min(rows.size(), start + batch);
+    std::string values;
+    Params params;
+    for (std::size_t i = start; i < end; ++i) {
+      E& e = rows[i];
+      if (t.before_create) t.before_create(e);
+      values += i == start ? "(" : ", (";
+      bool first = true;
+      for (const auto& col : t.columns) {
+        if (col.stamp != Stamp::None && col.set_time && col.is_zero(e)) col.set_time(e, now);
+        if (!first) values += ", ";
+        first = false;
+        if (col.is_zero(e) && col.def.kind == ColumnDefault::Kind::Literal) {
+          params.push_back(col.def.literal);
+        } else if (col.is_zero(e) && col.omit_when_zero) {
+          values += "DEFAULT";
+          continue;
+        } else {
+          params.push_back(col.param(e));
+        }
+        values += "$" + std::to_string(params.size());
+      }
+      values += ")";
+    }
+    auto res = Exec(tx, "INSERT INTO " + t.name + " (" + t.ColumnList() + ") VALUES " + values + " RETURNING " +
+                            t.ColumnList(), params);
+    auto stored = ReadRows(res, t);
+    if (stored.size() != end - start) return Fail("insert into " + t.name + " returned a different number of rows");
+    for (std::size_t i = start; i < end; ++i) rows[i] = std::move(stored[i - start]);
+  }
   return Ok();
 }
 

@@ -12,16 +12,6 @@ namespace {
 const db::Table<Payment>& PT() { return Payment::Table(); }
 const db::Table<PaymentOrderItem>& IT() { return PaymentOrderItem::Table(); }
 
-// A uuid[] parameter in PostgreSQL array text; ids are canonical hex, so nothing needs quoting.
-db::Param UUIDArray(const std::vector<UUID>& ids) {
-  std::string out = "{";
-  for (const auto& id : ids) {
-    if (out.size() > 1) out += ",";
-    out += util::ToString(id);
-  }
-  return out + "}";
-}
-
 constexpr std::string_view kItemsOfPayments =
     "SELECT * FROM payment_order_items WHERE payment_id = ANY($1::uuid[]) ORDER BY created_at, id";
 
@@ -31,7 +21,7 @@ void LoadPaymentOrderItems(pqxx::transaction_base& tx, std::vector<Payment>& pay
   std::vector<UUID> ids;
   ids.reserve(payments.size());
   for (const auto& p : payments) ids.push_back(p.ID);
-  auto items = db::ReadRows(db::Exec(tx, kItemsOfPayments, {UUIDArray(ids)}), IT());
+  auto items = db::ReadRows(db::Exec(tx, kItemsOfPayments, {db::UUIDArray(ids)}), IT());
   std::unordered_map<UUID, Payment*> by_id;
   for (auto& p : payments) by_id[p.ID] = &p;
   for (auto& item : items) {
@@ -129,7 +119,7 @@ void LoadPayments(pqxx::transaction_base& tx, std::vector<PaymentOrderItem>& ite
   if (items.empty()) return;
   std::vector<UUID> ids;
   for (const auto& i : items) ids.push_back(i.PaymentID);
-  auto payments = db::ReadRows(db::Exec(tx, kPaymentsByIDs, {UUIDArray(ids)}), PT());
+  auto payments = db::ReadRows(db::Exec(tx, kPaymentsByIDs, {db::UUIDArray(ids)}), PT());
   std::unordered_map<UUID, std::shared_ptr<const Payment>> by_id;
   for (auto& p : payments) {
     const UUID id = p.ID;
