@@ -154,37 +154,37 @@ Result<InventoryMovement> InventoryMovementRepositoryImpl::GetWithRelations(cons
   });
 }
 
+namespace {
+// The movements one statement selects, newest first, with their products.
+Result<std::vector<InventoryMovement>> ReadWithProducts(const Context& ctx, db::Pool& pool, std::string_view sql,
+                                                        const db::Params& params) {
+  return db::Run(ctx, pool, [&](pqxx::transaction_base& tx) -> Result<std::vector<InventoryMovement>> {
+    auto rows = db::ReadRows(db::Exec(tx, sql, params), T());
+    LoadRelations(tx, rows, kProduct);
+    return rows;
+  });
+}
+}  // namespace
+
 constexpr std::string_view kMovementsByOrder =
     "SELECT * FROM inventory_movements WHERE order_id = $1 ORDER BY created_at DESC";
 Result<std::vector<InventoryMovement>> InventoryMovementRepositoryImpl::GetByOrderID(const Context& ctx,
                                                                                      const UUID& order_id) const {
-  return db::Run(ctx, *db_, [&](pqxx::transaction_base& tx) -> Result<std::vector<InventoryMovement>> {
-    auto rows = db::ReadRows(db::Exec(tx, kMovementsByOrder, db::P(order_id)), T());
-    LoadRelations(tx, rows, kProduct);
-    return rows;
-  });
+  return ReadWithProducts(ctx, *db_, kMovementsByOrder, db::P(order_id));
 }
 
 constexpr std::string_view kMovementsByPayment =
     "SELECT * FROM inventory_movements WHERE payment_id = $1 ORDER BY created_at DESC";
 Result<std::vector<InventoryMovement>> InventoryMovementRepositoryImpl::GetByPaymentID(const Context& ctx,
                                                                                        const UUID& payment_id) const {
-  return db::Run(ctx, *db_, [&](pqxx::transaction_base& tx) -> Result<std::vector<InventoryMovement>> {
-    auto rows = db::ReadRows(db::Exec(tx, kMovementsByPayment, db::P(payment_id)), T());
-    LoadRelations(tx, rows, kProduct);
-    return rows;
-  });
+  return ReadWithProducts(ctx, *db_, kMovementsByPayment, db::P(payment_id));
 }
 
 constexpr std::string_view kMovementsByReference =
     "SELECT * FROM inventory_movements WHERE reference_type = $1 AND reference_id = $2 ORDER BY created_at DESC";
 Result<std::vector<InventoryMovement>> InventoryMovementRepositoryImpl::GetByReference(
     const Context& ctx, std::string_view reference_type, const UUID& reference_id) const {
-  return db::Run(ctx, *db_, [&](pqxx::transaction_base& tx) -> Result<std::vector<InventoryMovement>> {
-    auto rows = db::ReadRows(db::Exec(tx, kMovementsByReference, db::P(reference_type, reference_id)), T());
-    LoadRelations(tx, rows, kProduct);
-    return rows;
-  });
+  return ReadWithProducts(ctx, *db_, kMovementsByReference, db::P(reference_type, reference_id));
 }
 
 Result<db::Page<InventoryMovement>> InventoryMovementRepositoryImpl::GetByProductAndOutlet(const Context& ctx,
