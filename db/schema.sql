@@ -256,3 +256,16 @@ CREATE INDEX IF NOT EXISTS idx_inventory_movements_reference_id ON inventory_mov
 CREATE INDEX IF NOT EXISTS idx_inventory_movements_order_id ON inventory_movements (order_id);
 CREATE INDEX IF NOT EXISTS idx_inventory_movements_payment_id ON inventory_movements (payment_id);
 CREATE INDEX IF NOT EXISTS idx_inventory_movements_user_id ON inventory_movements (user_id);
+-- Stock per outlet and product. No unique index on the pair: rows that exist
+-- twice are read by their smallest id, and the service serialises the creation
+-- of a pair's first row itself.
+CREATE TABLE IF NOT EXISTS inventory (
+  id uuid PRIMARY KEY DEFAULT gen_random_uuid(),
+  outlet_id uuid NOT NULL,
+  product_id uuid NOT NULL,
+  quantity integer NOT NULL DEFAULT 0,
+  reorder_level integer DEFAULT 0,
+  updated_at timestamp
+);
+CREATE INDEX IF NOT EXISTS idx_inventory_outlet_id ON inventory (outlet_id);
+CREATE INDEX IF NOT EXISTS idx_inventory_product_outlet ON inventory (product_id, outlet_id, id);

@@ -2,6 +2,7 @@
 // A product of the catalog and its variants, as stored.
 #include <vector>
 
+#include "internal/entities/category_entity.hpp"
 #include "internal/entities/entity_common.hpp"
 
 namespace pos::entities {
@@ -41,6 +42,7 @@ struct Product {
 
   // Loaded only where an operation says so.
   std::vector<ProductVariant> ProductVariants;
+  std::optional<entities::Category> Category;
 
   static std::string_view TableName() { return "products"; }
   static const db::Table<Product>& Table();
