@@ -57,6 +57,10 @@ void App::Initialize(const config::Config& cfg) {
   repositories.analyticsRepository = repository::NewAnalyticsRepositoryImpl(db_);
   // ledger, recipes and inventory reports
   repositories.inventoryMovementRepository = repository::NewInventoryMovementRepositoryImpl(db_);
+  // stock
+  repositories.productRepository = repository::NewProductRepositoryImpl(db_);
+  repositories.productVariantRepository = repository::NewProductVariantRepositoryImpl(db_);
+  repositories.inventoryRepository = repository::NewInventoryRepositoryImpl(db_);
 
   Processors processors;
   processors.userProcessor = processor::NewUserProcessor(repositories.userRepository,
@@ -70,6 +74,9 @@ void App::Initialize(const config::Config& cfg) {
   // catalog
   processors.categoryProcessor = processor::NewCategoryProcessorImpl(repositories.categoryRepository);
   processors.analyticsProcessor = processor::NewAnalyticsProcessorImpl(repositories.analyticsRepository);
+  // stock
+  processors.productVariantProcessor =
+      processor::NewProductVariantProcessorImpl(repositories.productVariantRepository, repositories.productRepository);
 
   Services services;
   // Tokens are signed with the configured secret only; it is never logged.
@@ -81,6 +88,8 @@ void App::Initialize(const config::Config& cfg) {
   // catalog
   services.categoryService = service::NewCategoryService(processors.categoryProcessor);
   services.analyticsService = service::NewAnalyticsServiceImpl(processors.analyticsProcessor);
+  // stock
+  services.productVariantService = service::NewProductVariantService(processors.productVariantProcessor);
 
   Validators validators;
   validators.outletValidator = validator::NewOutletValidator(std::make_shared<validator::FieldValidator>());
@@ -88,6 +97,8 @@ void App::Initialize(const config::Config& cfg) {
   validators.userValidator = validator::NewUserValidator();
   // catalog
   validators.categoryValidator = validator::NewCategoryValidator();
+  // stock
+  validators.productVariantValidator = validator::NewProductVariantValidator();
 
   auto authMiddleware = middleware::NewAuthMiddleware(services.authService);
   router_ = router::NewRouter(cfg, std::make_shared<handler::HealthHandler>(), authMiddleware, services, validators);

@@ -6,6 +6,7 @@
 #include "internal/db/transaction.hpp"
 #include "internal/processor/analytics_processor.hpp"
 #include "internal/processor/category_processor.hpp"
+#include "internal/processor/product_variant_processor.hpp"
 #include "internal/processor/organization_processor.hpp"
 #include "internal/processor/outlet_processor.hpp"
 #include "internal/processor/outlet_setting_processor.hpp"
@@ -13,6 +14,9 @@
 #include "internal/repository/analytics_repository.hpp"
 #include "internal/repository/category_repository.hpp"
 #include "internal/repository/inventory_movement_repository.hpp"
+#include "internal/repository/inventory_repository.hpp"
+#include "internal/repository/product_repository.hpp"
+#include "internal/repository/product_variant_repository.hpp"
 #include "internal/repository/organization_repository.hpp"
 #include "internal/repository/outlet_repository.hpp"
 #include "internal/repository/outlet_setting_repository.hpp"
@@ -20,11 +24,13 @@
 #include "internal/service/auth_service.hpp"
 #include "internal/service/analytics_service.hpp"
 #include "internal/service/category_service.hpp"
+#include "internal/service/product_variant_service.hpp"
 #include "internal/service/organization_service.hpp"
 #include "internal/service/outlet_service.hpp"
 #include "internal/service/outlet_setting_service.hpp"
 #include "internal/service/user_service.hpp"
 #include "internal/validator/category_validator.hpp"
+#include "internal/validator/product_variant_validator.hpp"
 #include "internal/validator/organization_validator.hpp"
 #include "internal/validator/outlet_validator.hpp"
 #include "internal/validator/user_validator.hpp"
@@ -42,6 +48,10 @@ struct Repositories {
   std::shared_ptr<repository::AnalyticsRepositoryImpl> analyticsRepository;
   // ledger, recipes and inventory reports
   std::shared_ptr<repository::InventoryMovementRepositoryImpl> inventoryMovementRepository;
+  // stock: products, variants, inventory
+  std::shared_ptr<repository::ProductRepositoryImpl> productRepository;
+  std::shared_ptr<repository::ProductVariantRepositoryImpl> productVariantRepository;
+  std::shared_ptr<repository::InventoryRepositoryImpl> inventoryRepository;
 };
 
 struct Processors {
@@ -52,6 +62,8 @@ struct Processors {
   // catalog
   std::shared_ptr<processor::CategoryProcessorImpl> categoryProcessor;
   std::shared_ptr<processor::AnalyticsProcessorImpl> analyticsProcessor;
+  // stock
+  std::shared_ptr<processor::ProductVariantProcessorImpl> productVariantProcessor;
 };
 
 struct Services {
@@ -63,6 +75,8 @@ struct Services {
   // catalog
   std::shared_ptr<service::CategoryServiceImpl> categoryService;
   std::shared_ptr<service::AnalyticsServiceImpl> analyticsService;
+  // stock
+  std::shared_ptr<service::ProductVariantServiceImpl> productVariantService;
 };
 
 struct Validators {
@@ -71,6 +85,8 @@ struct Validators {
   std::shared_ptr<validator::UserValidatorImpl> userValidator;
   // catalog
   std::shared_ptr<validator::CategoryValidatorImpl> categoryValidator;
+  // stock
+  std::shared_ptr<validator::ProductVariantValidatorImpl> productVariantValidator;
 };
 
 }  // namespace pos::app
