@@ -256,6 +256,7 @@ CREATE INDEX IF NOT EXISTS idx_inventory_movements_reference_id ON inventory_mov
 CREATE INDEX IF NOT EXISTS idx_inventory_movements_order_id ON inventory_movements (order_id);
 CREATE INDEX IF NOT EXISTS idx_inventory_movements_payment_id ON inventory_movements (payment_id);
 CREATE INDEX IF NOT EXISTS idx_inventory_movements_user_id ON inventory_movements (user_id);
+
 -- Stock per outlet and product. No unique index on the pair: rows that exist
 -- twice are read by their smallest id, and the service serialises the creation
 -- of a pair's first row itself.
