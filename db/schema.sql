@@ -270,3 +270,58 @@ CREATE TABLE IF NOT EXISTS inventory (
 );
 CREATE INDEX IF NOT EXISTS idx_inventory_outlet_id ON inventory (outlet_id);
 CREATE INDEX IF NOT EXISTS idx_inventory_product_outlet ON inventory (product_id, outlet_id, id);
+-- Sales: payment methods, customers and dining tables.
+CREATE TABLE IF NOT EXISTS payment_methods (
+  id uuid PRIMARY KEY DEFAULT gen_random_uuid(),
+  organization_id uuid NOT NULL,
+  name varchar(100) NOT NULL,
+  type varchar(50) NOT NULL,
+  processor varchar(100),
+  configuration jsonb DEFAULT '{}',
+  is_active boolean DEFAULT true,
+  created_at timestamp,
+  updated_at timestamp
+);
+CREATE INDEX IF NOT EXISTS idx_payment_methods_organization_id ON payment_methods (organization_id);
+-- Names are checked before writing; the index keeps concurrent writes from both passing.
+CREATE UNIQUE INDEX IF NOT EXISTS idx_payment_methods_organization_id_name ON payment_methods (organization_id, name);
+
+CREATE TABLE IF NOT EXISTS customers (
+  id uuid PRIMARY KEY DEFAULT gen_random_uuid(),
+  organization_id uuid NOT NULL,
+  name varchar(255) NOT NULL,
+  email varchar(255),
+  phone varchar(20),
+  address varchar(500),
+  is_default boolean DEFAULT false,
+  is_active boolean DEFAULT true,
+  metadata jsonb DEFAULT '{}',
+  created_at timestamp,
+  updated_at timestamp
+);
+CREATE INDEX IF NOT EXISTS idx_customers_organization_id ON customers (organization_id);
+-- E-mail addresses are unique within an organization; NULLs never collide.
+CREATE UNIQUE INDEX IF NOT EXISTS idx_customers_organization_id_email ON customers (organization_id, email);
+-- At most one default customer per organization, also under concurrent switches.
+CREATE UNIQUE INDEX IF NOT EXISTS idx_customers_one_default ON customers (organization_id) WHERE is_default;
+
+CREATE TABLE IF NOT EXISTS tables (
+  id uuid PRIMARY KEY DEFAULT gen_random_uuid(),
+  organization_id uuid NOT NULL,
+  outlet_id uuid NOT NULL,
+  table_name varchar(100) NOT NULL,
+  start_time timestamp,
+  status varchar(50) DEFAULT 'available',
+  order_id uuid,
+  payment_amount decimal(10,2) DEFAULT 0.00,
+  position_x decimal(10,2) DEFAULT 0.00,
+  position_y decimal(10,2) DEFAULT 0.00,
+  capacity integer DEFAULT 4,
+  is_active boolean DEFAULT true,
+  metadata jsonb DEFAULT '{}',
+  created_at timestamp,
+  updated_at timestamp
+);
+CREATE INDEX IF NOT EXISTS idx_tables_organization_id ON tables (organization_id);
+CREATE INDEX IF NOT EXISTS idx_tables_outlet_id ON tables (outlet_id);
+CREATE INDEX IF NOT EXISTS idx_tables_order_id ON tables (order_id);

@@ -61,6 +61,8 @@ void App::Initialize(const config::Config& cfg) {
   repositories.productRepository = repository::NewProductRepositoryImpl(db_);
   repositories.productVariantRepository = repository::NewProductVariantRepositoryImpl(db_);
   repositories.inventoryRepository = repository::NewInventoryRepositoryImpl(db_);
+  // sales: payment methods, customers, tables
+  repositories.paymentMethodRepository = repository::NewPaymentMethodRepositoryImpl(db_);
 
   Processors processors;
   processors.userProcessor = processor::NewUserProcessor(repositories.userRepository,
@@ -77,6 +79,8 @@ void App::Initialize(const config::Config& cfg) {
   // stock
   processors.productVariantProcessor =
       processor::NewProductVariantProcessorImpl(repositories.productVariantRepository, repositories.productRepository);
+  // sales: payment methods, customers, tables
+  processors.paymentMethodProcessor = processor::NewPaymentMethodProcessorImpl(repositories.paymentMethodRepository);
 
   Services services;
   // Tokens are signed with the configured secret only; it is never logged.
@@ -90,6 +94,8 @@ void App::Initialize(const config::Config& cfg) {
   services.analyticsService = service::NewAnalyticsServiceImpl(processors.analyticsProcessor);
   // stock
   services.productVariantService = service::NewProductVariantService(processors.productVariantProcessor);
+  // sales: payment methods, customers, tables
+  services.paymentMethodService = service::NewPaymentMethodService(processors.paymentMethodProcessor);
 
   Validators validators;
   validators.outletValidator = validator::NewOutletValidator(std::make_shared<validator::FieldValidator>());
@@ -99,6 +105,9 @@ void App::Initialize(const config::Config& cfg) {
   validators.categoryValidator = validator::NewCategoryValidator();
   // stock
   validators.productVariantValidator = validator::NewProductVariantValidator();
+  // sales: payment methods, customers, tables
+  validators.paymentMethodValidator =
+      validator::NewPaymentMethodValidator(std::make_shared<validator::FieldValidator>());
 
   auto authMiddleware = middleware::NewAuthMiddleware(services.authService);
   router_ = router::NewRouter(cfg, std::make_shared<handler::HealthHandler>(), authMiddleware, services, validators);

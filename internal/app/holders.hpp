@@ -10,6 +10,7 @@
 #include "internal/processor/organization_processor.hpp"
 #include "internal/processor/outlet_processor.hpp"
 #include "internal/processor/outlet_setting_processor.hpp"
+#include "internal/processor/payment_method_processor.hpp"
 #include "internal/processor/user_processor.hpp"
 #include "internal/repository/analytics_repository.hpp"
 #include "internal/repository/category_repository.hpp"
@@ -20,6 +21,7 @@
 #include "internal/repository/organization_repository.hpp"
 #include "internal/repository/outlet_repository.hpp"
 #include "internal/repository/outlet_setting_repository.hpp"
+#include "internal/repository/payment_method_repository.hpp"
 #include "internal/repository/user_repository.hpp"
 #include "internal/service/auth_service.hpp"
 #include "internal/service/analytics_service.hpp"
@@ -28,11 +30,13 @@
 #include "internal/service/organization_service.hpp"
 #include "internal/service/outlet_service.hpp"
 #include "internal/service/outlet_setting_service.hpp"
+#include "internal/service/payment_method_service.hpp"
 #include "internal/service/user_service.hpp"
 #include "internal/validator/category_validator.hpp"
 #include "internal/validator/product_variant_validator.hpp"
 #include "internal/validator/organization_validator.hpp"
 #include "internal/validator/outlet_validator.hpp"
+#include "internal/validator/payment_method_validator.hpp"
 #include "internal/validator/user_validator.hpp"
 
 namespace pos::app {
@@ -52,6 +56,8 @@ struct Repositories {
   std::shared_ptr<repository::ProductRepositoryImpl> productRepository;
   std::shared_ptr<repository::ProductVariantRepositoryImpl> productVariantRepository;
   std::shared_ptr<repository::InventoryRepositoryImpl> inventoryRepository;
+  // sales: payment methods, customers, tables
+  std::shared_ptr<repository::PaymentMethodRepositoryImpl> paymentMethodRepository;
 };
 
 struct Processors {
@@ -64,6 +70,8 @@ struct Processors {
   std::shared_ptr<processor::AnalyticsProcessorImpl> analyticsProcessor;
   // stock
   std::shared_ptr<processor::ProductVariantProcessorImpl> productVariantProcessor;
+  // sales: payment methods, customers, tables
+  std::shared_ptr<processor::PaymentMethodProcessorImpl> paymentMethodProcessor;
 };
 
 struct Services {
@@ -77,6 +85,8 @@ struct Services {
   std::shared_ptr<service::AnalyticsServiceImpl> analyticsService;
   // stock
   std::shared_ptr<service::ProductVariantServiceImpl> productVariantService;
+  // sales: payment methods, customers, tables
+  std::shared_ptr<service::PaymentMethodServiceImpl> paymentMethodService;
 };
 
 struct Validators {
@@ -87,6 +97,8 @@ struct Validators {
   std::shared_ptr<validator::CategoryValidatorImpl> categoryValidator;
   // stock
   std::shared_ptr<validator::ProductVariantValidatorImpl> productVariantValidator;
+  // sales: payment methods, customers, tables
+  std::shared_ptr<validator::PaymentMethodValidatorImpl> paymentMethodValidator;
 };
 
 }  // namespace pos::app

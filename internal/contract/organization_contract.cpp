@@ -50,13 +50,7 @@ Json CreateOrganizationResponse::ToJson() const {
 }
 
 Json ListOrganizationsResponse::ToJson() const {
-  Json list = Json::array();
-  for (const auto& o : organizations) list.push_back(o.ToJson());
-  return Json{{"organizations", std::move(list)},
-              {"total_count", total_count},
-              {"page", page},
-              {"limit", limit},
-              {"total_pages", total_pages}};
+  return FlatList("organizations", organizations, total_count, page, limit, total_pages);
 }
 
 }  // namespace pos::contract

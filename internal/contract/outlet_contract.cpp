@@ -39,13 +39,7 @@ Json OutletResponse::ToJson() const {
 }
 
 Json ListOutletsResponse::ToJson() const {
-  Json list = Json::array();
-  for (const auto& o : outlets) list.push_back(o.ToJson());
-  return Json{{"outlets", std::move(list)},
-              {"total_count", total_count},
-              {"page", page},
-              {"limit", limit},
-              {"total_pages", total_pages}};
+  return FlatList("outlets", outlets, total_count, page, limit, total_pages);
 }
 
 }  // namespace pos::contract

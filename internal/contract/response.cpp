@@ -1,5 +1,7 @@
 #include "internal/contract/response.hpp"
 
+#include <algorithm>
+
 namespace pos::contract {
 
 const std::vector<ResponseError>& Response::GetErrors() const {
@@ -42,6 +44,28 @@ Json SuccessResponse::ToJson() const {
   j["message"] = message;
   if (!Empty(data)) j["data"] = data;
   return j;
+}
+
+Json SortedKeys(const Json& v) {
+  if (v.is_object()) {
+    std::vector<std::pair<std::string, const Json*>> members;
+    members.reserve(v.size());
+    for (auto it = v.begin(); it != v.end(); ++it) members.emplace_back(it.key(), &it.value());
+    std::sort(members.begin(), members.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    Json out = Json::object();
+    for (const auto& [k, m] : members) out[k] = SortedKeys(*m);
+    return out;
+  }
+  if (v.is_array()) {
+    Json out = Json::array();
+    for (const auto& e : v) out.push_back(SortedKeys(e));
+    return out;
+  }
+  return v;
+}
+
+void PutObjectUnlessEmpty(Json& j, const char* key, const Json& obj) {
+  if (obj.is_object() && !obj.empty()) j[key] = SortedKeys(obj);
 }
 
 }  // namespace pos::contract

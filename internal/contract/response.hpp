@@ -78,6 +78,27 @@ struct SuccessResponse {
   Json ToJson() const;
 };
 
+// JSON map members (metadata, permissions) are written in byte order of their
+// keys, at every depth, as a map encoder writes them; the database hands jsonb
+// back in its own order.
+Json SortedKeys(const Json& v);
+
+// An object member that answers leave out when it is absent or empty.
+void PutObjectUnlessEmpty(Json& j, const char* key, const Json& obj);
+
+// A list answer: the rows under `key`, the four paging numbers flat beside them.
+template <class Row>
+Json FlatList(const char* key, const std::vector<Row>& rows, std::int64_t total_count, std::int64_t page,
+              std::int64_t limit, std::int64_t total_pages) {
+  Json list = Json::array();
+  for (const auto& r : rows) list.push_back(r.ToJson());
+  return Json{{key, std::move(list)},
+              {"total_count", total_count},
+              {"page", page},
+              {"limit", limit},
+              {"total_pages", total_pages}};
+}
+
 struct PaginationResponse {
   std::int64_t total_count = 0;
   std::int64_t page = 0;

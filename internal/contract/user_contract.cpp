@@ -1,35 +1,9 @@
 #include "internal/contract/user_contract.hpp"
 
-#include <algorithm>
-#include <vector>
-
 #include "internal/util/strings.hpp"
 #include "internal/util/uuid.hpp"
 
 namespace pos::contract {
-namespace {
-
-// Map members are written in byte order of their keys, at every depth, as a
-// map encoder writes them; the database hands jsonb back in its own order.
-Json SortedKeys(const Json& v) {
-  if (v.is_object()) {
-    std::vector<std::pair<std::string, const Json*>> members;
-    members.reserve(v.size());
-    for (auto it = v.begin(); it != v.end(); ++it) members.emplace_back(it.key(), &it.value());
-    std::sort(members.begin(), members.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    Json out = Json::object();
-    for (const auto& [k, m] : members) out[k] = SortedKeys(*m);
-    return out;
-  }
-  if (v.is_array()) {
-    Json out = Json::array();
-    for (const auto& e : v) out.push_back(SortedKeys(e));
-    return out;
-  }
-  return v;
-}
-
-}  // namespace
 
 nlohmann::ordered_json UserResponse::ToJson() const {
   nlohmann::ordered_json j;

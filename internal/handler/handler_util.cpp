@@ -19,8 +19,9 @@ void Answer(router::Context& c, const contract::Response& res, std::string_view 
   util::HandleResponse(c, res, op);
 }
 
-std::optional<util::UUID> PathID(router::Context& c, std::string_view op, std::string_view invalid_text) {
-  auto id = util::ParseUUID(c.Param("id"));
+std::optional<util::UUID> PathID(router::Context& c, std::string_view op, std::string_view invalid_text,
+                                 std::string_view param) {
+  auto id = util::ParseUUID(c.Param(param));
   if (!id) {
     logger::FromContext(c.Ctx()).Error(std::string(op) + " -> " + std::string(invalid_text));
     Refuse(c, constants::kCodeInvalidValue, std::string(invalid_text), op);

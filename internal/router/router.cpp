@@ -16,7 +16,10 @@ Router::Router(const config::Config& config, std::shared_ptr<handler::HealthHand
       authHandler_(handler::NewAuthHandler(services.authService)),
       userHandler_(handler::NewUserHandler(services.userService, validators.userValidator)),
       categoryHandler_(handler::NewCategoryHandler(services.categoryService, validators.categoryValidator)),
-      analyticsHandler_(handler::NewAnalyticsHandler(services.analyticsService)) {}
+      analyticsHandler_(handler::NewAnalyticsHandler(services.analyticsService)),
+      // sales: payment methods, customers, tables
+      paymentMethodHandler_(
+          handler::NewPaymentMethodHandler(services.paymentMethodService, validators.paymentMethodValidator)) {}
 
 std::shared_ptr<Router> NewRouter(const config::Config& config, std::shared_ptr<handler::HealthHandler> health,
                                   std::shared_ptr<middleware::AuthMiddleware> auth_middleware,
@@ -46,6 +49,7 @@ std::vector<RouteRow> Router::RouteTable() const {
   using handler::UserHandler;
   using handler::CategoryHandler;
   using handler::AnalyticsHandler;
+  using handler::PaymentMethodHandler;
   return {
       {"POST",   "/auth/login",                         Guard::P, Op(authHandler_, &AuthHandler::Login), Execution::Hashing},
       {"POST",   "/auth/logout",                        Guard::P, Op(authHandler_, &AuthHandler::Logout)},
@@ -78,6 +82,12 @@ std::vector<RouteRow> Router::RouteTable() const {
       {"GET",    "/analytics/products/categories",      Guard::M, Op(analyticsHandler_, &AnalyticsHandler::GetProductAnalyticsPerCategory)},
       {"GET",    "/analytics/dashboard",                Guard::M, Op(analyticsHandler_, &AnalyticsHandler::GetDashboardAnalytics)},
       {"GET",    "/analytics/profit-loss",              Guard::M, Op(analyticsHandler_, &AnalyticsHandler::GetProfitLossAnalytics)},
+      {"POST",   "/payment-methods",                    Guard::M, Op(paymentMethodHandler_, &PaymentMethodHandler::CreatePaymentMethod)},
+      {"GET",    "/payment-methods",                    Guard::M, Op(paymentMethodHandler_, &PaymentMethodHandler::ListPaymentMethods)},
+      {"GET",    "/payment-methods/:id",                Guard::M, Op(paymentMethodHandler_, &PaymentMethodHandler::GetPaymentMethod)},
+      {"PUT",    "/payment-methods/:id",                Guard::M, Op(paymentMethodHandler_, &PaymentMethodHandler::UpdatePaymentMethod)},
+      {"DELETE", "/payment-methods/:id",                Guard::M, Op(paymentMethodHandler_, &PaymentMethodHandler::DeletePaymentMethod)},
+      {"GET",    "/payment-methods/organization/:organization_id/active", Guard::M, Op(paymentMethodHandler_, &PaymentMethodHandler::GetActivePaymentMethodsByOrganization)},
       {"GET",    "/outlets/list",                       Guard::M, Op(outletHandler_, &OutletHandler::ListOutlets)},
       {"GET",    "/outlets/detail/:id",                 Guard::M, Op(outletHandler_, &OutletHandler::GetOutlet)},
       {"PUT",    "/outlets/detail/:id",                 Guard::M, Op(outletHandler_, &OutletHandler::UpdateOutlet)},

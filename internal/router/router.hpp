@@ -11,6 +11,7 @@
 #include "internal/handler/organization_handler.hpp"
 #include "internal/handler/outlet_handler.hpp"
 #include "internal/handler/outlet_setting_handler.hpp"
+#include "internal/handler/payment_method_handler.hpp"
 #include "internal/handler/user_handler.hpp"
 #include "internal/middleware/auth_middleware.hpp"
 #include "internal/router/engine.hpp"
@@ -54,6 +55,8 @@ class Router {
   // catalog
   std::shared_ptr<handler::CategoryHandler> categoryHandler_;
   std::shared_ptr<handler::AnalyticsHandler> analyticsHandler_;
+  // sales: payment methods, customers, tables
+  std::shared_ptr<handler::PaymentMethodHandler> paymentMethodHandler_;
 };
 
 std::shared_ptr<Router> NewRouter(const config::Config& config, std::shared_ptr<handler::HealthHandler> health,

@@ -4,6 +4,7 @@
 
 #include "internal/constants/error_codes.hpp"
 #include "internal/entities/entity_common.hpp"
+#include "internal/util/text.hpp"
 #include "internal/util/validation.hpp"
 
 namespace pos::validator {
@@ -16,61 +17,11 @@ std::optional<UserCheckFailure> Refuse(std::string message, std::string_view cod
   return UserCheckFailure{std::move(message), std::string(code)};
 }
 
-bool IsWhiteSpace(char32_t r) {
-  switch (r) {
-    case '\t':
-    case '\n':
-    case '\v':
-    case '\f':
-    case '\r':
-    case ' ':
-    case 0x85:
-    case 0xA0:
-    case 0x1680:
-    case 0x2028:
-    case 0x2029:
-    case 0x202F:
-    case 0x205F:
-    case 0x3000:
-      return true;
-    default:
-      return r >= 0x2000 && r <= 0x200A;
-  }
-}
-
-// Decodes one UTF-8 sequence at s[i]; malformed input reads as a non-space.
-char32_t DecodeAt(std::string_view s, std::size_t& i) {
-  const auto b = static_cast<unsigned char>(s[i]);
-  auto cont = [&](std::size_t k) { return i + k < s.size() && (static_cast<unsigned char>(s[i + k]) & 0xC0) == 0x80; };
-  auto bits = [&](std::size_t k) { return static_cast<char32_t>(static_cast<unsigned char>(s[i + k]) & 0x3F); };
-  char32_t r = 0xFFFD;
-  std::size_t n = 1;
-  if (b < 0x80) {
-    r = b;
-  } else if ((b & 0xE0) == 0xC0 && cont(1)) {
-    r = (static_cast<char32_t>(b & 0x1F) << 6) | bits(1);
-    n = 2;
-  } else if ((b & 0xF0) == 0xE0 && cont(1) && cont(2)) {
-    r = (static_cast<char32_t>(b & 0x0F) << 12) | (bits(1) << 6) | bits(2);
-    n = 3;
-  } else if ((b & 0xF8) == 0xF0 && cont(1) && cont(2) && cont(3)) {
-    r = (static_cast<char32_t>(b & 0x07) << 18) | (bits(1) << 12) | (bits(2) << 6) | bits(3);
-    n = 4;
-  }
-  i += n;
-  return r;
-}
-
 bool IsRole(std::string_view r) { return IsAssignableRole(r); }
 
 }  // namespace
 
-bool IsBlank(std::string_view text) {
-  for (std::size_t i = 0; i < text.size();) {
-    if (!IsWhiteSpace(DecodeAt(text, i))) return false;
-  }
-  return true;
-}
+bool IsBlank(std::string_view text) { return util::IsBlank(text); }
 
 bool IsAssignableRole(std::string_view r) {
   return r == entities::kRoleAdmin || r == entities::kRoleManager || r == entities::kRoleCashier ||

@@ -1,0 +1,72 @@
+#pragma once
+// HTTP bodies of the payment method routes.
+#include <boost/uuid/uuid.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "internal/contract/response.hpp"
+#include "internal/router/json_map_binding.hpp"
+#include "internal/util/time.hpp"
+
+namespace pos::contract {
+
+struct CreatePaymentMethodRequest {
+  boost::uuids::uuid organization_id{};  // replaced by the caller's
+  boost::uuids::uuid outlet_id{};        // replaced by the caller's, never stored
+  std::string name;
+  std::string type;
+  std::optional<std::string> processor;
+  db::JsonMap configuration;
+  std::optional<bool> is_active;
+
+  static const router::JsonRecord<CreatePaymentMethodRequest>& JsonFields();
+};
+
+struct UpdatePaymentMethodRequest {
+  std::optional<std::string> name;
+  std::optional<std::string> type;
+  std::optional<std::string> processor;
+  db::JsonMap configuration;  // an object replaces the stored one, even an empty one
+  std::optional<bool> is_active;
+
+  static const router::JsonRecord<UpdatePaymentMethodRequest>& JsonFields();
+};
+
+// Built from the query string.
+struct ListPaymentMethodsRequest {
+  boost::uuids::uuid organization_id{};
+  std::optional<std::string> type;
+  std::optional<bool> is_active;
+  std::string search;
+  std::int64_t page = 1;
+  std::int64_t limit = 10;
+};
+
+struct PaymentMethodResponse {
+  boost::uuids::uuid id{};
+  boost::uuids::uuid organization_id{};
+  std::string name;
+  std::string type;
+  std::optional<std::string> processor;
+  db::JsonMap configuration;
+  bool is_active = false;
+  Time created_at{};
+  Time updated_at{};
+
+  Json ToJson() const;
+};
+
+struct ListPaymentMethodsResponse {
+  std::vector<PaymentMethodResponse> payment_methods;
+  std::int64_t total_count = 0;
+  std::int64_t page = 0;
+  std::int64_t limit = 0;
+  std::int64_t total_pages = 0;
+
+  Json ToJson() const;
+};
+
+}  // namespace pos::contract

@@ -1,0 +1,17 @@
+#pragma once
+// Trimming and case folding of request texts.
+#include <string>
+#include <string_view>
+
+namespace pos::util {
+
+// The text without white space (Unicode White_Space, read as UTF-8) at either end.
+std::string_view TrimSpace(std::string_view text);
+
+// Empty once TrimSpace has run.
+inline bool IsBlank(std::string_view text) { return TrimSpace(text).empty(); }
+
+// ASCII letters lowered, every other byte kept.
+std::string ToLowerASCII(std::string_view text);
+
+}  // namespace pos::util
