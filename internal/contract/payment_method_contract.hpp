@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "internal/contract/response.hpp"
-#include "internal/router/json_map_binding.hpp"
+#include "internal/db/query.hpp"
+#include "internal/router/binding.hpp"
 #include "internal/util/time.hpp"
 
 namespace pos::contract {
