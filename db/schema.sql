@@ -325,3 +325,20 @@ CREATE TABLE IF NOT EXISTS tables (
 CREATE INDEX IF NOT EXISTS idx_tables_organization_id ON tables (organization_id);
 CREATE INDEX IF NOT EXISTS idx_tables_outlet_id ON tables (outlet_id);
 CREATE INDEX IF NOT EXISTS idx_tables_order_id ON tables (order_id);
+
+-- Units of measure. Deleting one only marks it (deleted_at), so ingredients
+-- that name it still find it.
+CREATE TABLE IF NOT EXISTS units (
+  id uuid PRIMARY KEY DEFAULT gen_random_uuid(),
+  organization_id uuid NOT NULL,
+  outlet_id uuid,
+  name varchar(255) NOT NULL,
+  abbreviation varchar(50),
+  is_active boolean DEFAULT true,
+  deleted_at timestamp,
+  created_at timestamp,
+  updated_at timestamp
+);
+CREATE INDEX IF NOT EXISTS idx_units_organization_id ON units (organization_id);
+CREATE INDEX IF NOT EXISTS idx_units_outlet_id ON units (outlet_id);
+CREATE INDEX IF NOT EXISTS idx_units_deleted_at ON units (deleted_at);

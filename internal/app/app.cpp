@@ -55,6 +55,7 @@ void App::Initialize(const config::Config& cfg) {
   // catalog
   repositories.categoryRepository = repository::NewCategoryRepositoryImpl(db_);
   repositories.analyticsRepository = repository::NewAnalyticsRepositoryImpl(db_);
+  repositories.unitRepository = repository::NewUnitRepositoryImpl(db_);
   // ledger, recipes and inventory reports
   repositories.inventoryMovementRepository = repository::NewInventoryMovementRepositoryImpl(db_);
   // stock
@@ -76,6 +77,7 @@ void App::Initialize(const config::Config& cfg) {
   // catalog
   processors.categoryProcessor = processor::NewCategoryProcessorImpl(repositories.categoryRepository);
   processors.analyticsProcessor = processor::NewAnalyticsProcessorImpl(repositories.analyticsRepository);
+  processors.unitProcessor = processor::NewUnitProcessorImpl(repositories.unitRepository, repositories.outletRepository);
   // stock
   processors.productVariantProcessor =
       processor::NewProductVariantProcessorImpl(repositories.productVariantRepository, repositories.productRepository);
@@ -92,6 +94,7 @@ void App::Initialize(const config::Config& cfg) {
   // catalog
   services.categoryService = service::NewCategoryService(processors.categoryProcessor);
   services.analyticsService = service::NewAnalyticsServiceImpl(processors.analyticsProcessor);
+  services.unitService = service::NewUnitService(processors.unitProcessor);
   // stock
   services.productVariantService = service::NewProductVariantService(processors.productVariantProcessor);
   // sales: payment methods, customers, tables

@@ -6,6 +6,7 @@
 #include "internal/db/transaction.hpp"
 #include "internal/processor/analytics_processor.hpp"
 #include "internal/processor/category_processor.hpp"
+#include "internal/processor/unit_processor.hpp"
 #include "internal/processor/product_variant_processor.hpp"
 #include "internal/processor/organization_processor.hpp"
 #include "internal/processor/outlet_processor.hpp"
@@ -14,6 +15,7 @@
 #include "internal/processor/user_processor.hpp"
 #include "internal/repository/analytics_repository.hpp"
 #include "internal/repository/category_repository.hpp"
+#include "internal/repository/unit_repository.hpp"
 #include "internal/repository/inventory_movement_repository.hpp"
 #include "internal/repository/inventory_repository.hpp"
 #include "internal/repository/product_repository.hpp"
@@ -26,6 +28,7 @@
 #include "internal/service/auth_service.hpp"
 #include "internal/service/analytics_service.hpp"
 #include "internal/service/category_service.hpp"
+#include "internal/service/unit_service.hpp"
 #include "internal/service/product_variant_service.hpp"
 #include "internal/service/organization_service.hpp"
 #include "internal/service/outlet_service.hpp"
@@ -50,6 +53,7 @@ struct Repositories {
   // catalog
   std::shared_ptr<repository::CategoryRepositoryImpl> categoryRepository;
   std::shared_ptr<repository::AnalyticsRepositoryImpl> analyticsRepository;
+  std::shared_ptr<repository::UnitRepositoryImpl> unitRepository;
   // ledger, recipes and inventory reports
   std::shared_ptr<repository::InventoryMovementRepositoryImpl> inventoryMovementRepository;
   // stock: products, variants, inventory
@@ -68,6 +72,7 @@ struct Processors {
   // catalog
   std::shared_ptr<processor::CategoryProcessorImpl> categoryProcessor;
   std::shared_ptr<processor::AnalyticsProcessorImpl> analyticsProcessor;
+  std::shared_ptr<processor::UnitProcessorImpl> unitProcessor;
   // stock
   std::shared_ptr<processor::ProductVariantProcessorImpl> productVariantProcessor;
   // sales: payment methods, customers, tables
@@ -83,6 +88,7 @@ struct Services {
   // catalog
   std::shared_ptr<service::CategoryServiceImpl> categoryService;
   std::shared_ptr<service::AnalyticsServiceImpl> analyticsService;
+  std::shared_ptr<service::UnitServiceImpl> unitService;
   // stock
   std::shared_ptr<service::ProductVariantServiceImpl> productVariantService;
   // sales: payment methods, customers, tables

@@ -110,10 +110,10 @@ struct PaginationResponse {
 };
 
 struct Pagination {
-  int page = 0;
-  int limit = 0;
+  std::int64_t page = 0;
+  std::int64_t limit = 0;
   std::int64_t total_count = 0;
-  int total_pages = 0;
+  std::int64_t total_pages = 0;
   Json ToJson() const {
     return Json{{"page", page}, {"limit", limit}, {"total_count", total_count}, {"total_pages", total_pages}};
   }

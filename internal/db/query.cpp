@@ -44,6 +44,11 @@ Param UUIDArray(const std::vector<boost::uuids::uuid>& ids) {
   return out;
 }
 
+Status ExecChanging(pqxx::transaction_base& tx, std::string_view sql, const Params& params) {
+  if (Exec(tx, sql, params).affected_rows() == 0) return Fail("no rows affected");
+  return Ok();
+}
+
 Param ToParam(double v) { return fmt::format("{}", v); }
 
 Param ToParam(const Json& v) {

@@ -73,6 +73,10 @@ pqxx::result Exec(pqxx::transaction_base& tx, std::string_view sql, const Params
 
 inline constexpr std::chrono::milliseconds kSlowStatement{200};
 
+// Runs a write that must change at least one row; "no rows affected" when it
+// matched none.
+Status ExecChanging(pqxx::transaction_base& tx, std::string_view sql, const Params& params);
+
 // Field readers shared by row mapping and ad-hoc scans.
 void Read(const pqxx::field& f, std::string& out);
 void Read(const pqxx::field& f, bool& out);

@@ -1,6 +1,7 @@
 #include "internal/handler/handler_util.hpp"
 
 #include "internal/constants/error_codes.hpp"
+#include "internal/handler/paging_query.hpp"
 #include "internal/logger/logger.hpp"
 #include "internal/util/response.hpp"
 
@@ -8,6 +9,16 @@ namespace pos::handler {
 
 void Refuse(router::Context& c, std::string_view code, std::string cause, std::string_view op) {
   util::HandleResponse(c, contract::BuildErrorResponse(std::string(code), "request", std::move(cause)), op);
+}
+
+void RefuseLogged(router::Context& c, std::string_view code, std::string cause, std::string_view op,
+                  std::string_view log_text, const Error& err) {
+  logger::FromContext(c.Ctx()).WithError(err).Error(std::string(op) + " -> " + std::string(log_text));
+  Refuse(c, code, std::move(cause), op);
+}
+
+void Succeed(router::Context& c, contract::Json data, std::string_view op) {
+  util::HandleResponse(c, contract::BuildSuccessResponse(std::move(data)), op);
 }
 
 void Answer(router::Context& c, const contract::Response& res, std::string_view op, std::string_view failure_line) {
@@ -27,6 +38,27 @@ std::optional<util::UUID> PathID(router::Context& c, std::string_view op, std::s
     Refuse(c, constants::kCodeInvalidValue, std::string(invalid_text), op);
   }
   return id;
+}
+
+std::optional<OutletListQuery> ReadOutletListQuery(router::Context& c, std::string_view op) {
+  auto refuse = [&](std::string_view text) {
+    logger::FromContext(c.Ctx()).Error(std::string(op) + " -> " + std::string(text));
+    Refuse(c, constants::kCodeInvalidValue, std::string(text), op);
+    return std::nullopt;
+  };
+  PagingOptions options;
+  options.on_bad = PagingOptions::OnBad::Refuse;
+  const auto paging = ReadPaging(c, options);
+  if (paging.bad_key) return refuse(*paging.bad_key == "page" ? "Invalid page parameter" : "Invalid limit parameter");
+  OutletListQuery q;
+  q.page = paging.page;
+  q.limit = paging.limit;
+  if (auto text = router::QueryText(c, "outlet_id")) {
+    q.outlet_id = util::ParseUUID(*text);
+    if (!q.outlet_id) return refuse("Invalid outlet ID");
+  }
+  if (auto text = router::QueryText(c, "search")) q.search = *text;
+  return q;
 }
 
 }  // namespace pos::handler

@@ -1,17 +1,26 @@
 #pragma once
 // Answer helpers shared by the envelope-style handlers.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "internal/contract/response.hpp"
 #include "internal/router/http_context.hpp"
+#include "internal/util/error.hpp"
 #include "internal/util/uuid.hpp"
 
 namespace pos::handler {
 
 // A refusal of the request itself: one error with entity "request".
 void Refuse(router::Context& c, std::string_view code, std::string cause, std::string_view op);
+
+// A refusal logged first as "<op> -> <log_text>" with the error attached.
+void RefuseLogged(router::Context& c, std::string_view code, std::string cause, std::string_view op,
+                  std::string_view log_text, const Error& err);
+
+// The success envelope with its data.
+void Succeed(router::Context& c, contract::Json data, std::string_view op);
 
 // Writes the envelope; a failure is logged first with its first error.
 void Answer(router::Context& c, const contract::Response& res, std::string_view op, std::string_view failure_line);
@@ -20,5 +29,18 @@ void Answer(router::Context& c, const contract::Response& res, std::string_view 
 // "<op> -> <invalid_text>", answers "310" with that text and gives nothing.
 std::optional<util::UUID> PathID(router::Context& c, std::string_view op, std::string_view invalid_text,
                                  std::string_view param = "id");
+
+// The query of the lists that parse strictly, then cut: page (default 1) and
+// limit (default 10) must be whole numbers, a present but empty value included,
+// and a non-empty outlet_id a UUID. Otherwise logs "<op> -> <text>", answers
+// "310" with "Invalid page parameter", "Invalid limit parameter" or "Invalid
+// outlet ID", and gives nothing.
+struct OutletListQuery {
+  std::int64_t page = 1;
+  std::int64_t limit = 10;
+  std::optional<util::UUID> outlet_id;
+  std::string search;
+};
+std::optional<OutletListQuery> ReadOutletListQuery(router::Context& c, std::string_view op);
 
 }  // namespace pos::handler

@@ -17,6 +17,7 @@ Router::Router(const config::Config& config, std::shared_ptr<handler::HealthHand
       userHandler_(handler::NewUserHandler(services.userService, validators.userValidator)),
       categoryHandler_(handler::NewCategoryHandler(services.categoryService, validators.categoryValidator)),
       analyticsHandler_(handler::NewAnalyticsHandler(services.analyticsService)),
+      unitHandler_(handler::NewUnitHandler(services.unitService)),
       // sales: payment methods, customers, tables
       paymentMethodHandler_(
           handler::NewPaymentMethodHandler(services.paymentMethodService, validators.paymentMethodValidator)) {}
@@ -49,6 +50,7 @@ std::vector<RouteRow> Router::RouteTable() const {
   using handler::UserHandler;
   using handler::CategoryHandler;
   using handler::AnalyticsHandler;
+  using handler::UnitHandler;
   using handler::PaymentMethodHandler;
   return {
       {"POST",   "/auth/login",                         Guard::P, Op(authHandler_, &AuthHandler::Login), Execution::Hashing},
@@ -76,6 +78,11 @@ std::vector<RouteRow> Router::RouteTable() const {
       {"GET",    "/categories/:id",                     Guard::M, Op(categoryHandler_, &CategoryHandler::GetCategory)},
       {"PUT",    "/categories/:id",                     Guard::M, Op(categoryHandler_, &CategoryHandler::UpdateCategory)},
       {"DELETE", "/categories/:id",                     Guard::M, Op(categoryHandler_, &CategoryHandler::DeleteCategory)},
+      {"POST",   "/units",                              Guard::M, Op(unitHandler_, &UnitHandler::Create)},
+      {"GET",    "/units",                              Guard::M, Op(unitHandler_, &UnitHandler::GetAll)},
+      {"GET",    "/units/:id",                          Guard::M, Op(unitHandler_, &UnitHandler::GetByID)},
+      {"PUT",    "/units/:id",                          Guard::M, Op(unitHandler_, &UnitHandler::Update)},
+      {"DELETE", "/units/:id",                          Guard::M, Op(unitHandler_, &UnitHandler::Delete)},
       {"GET",    "/analytics/payment-methods",          Guard::M, Op(analyticsHandler_, &AnalyticsHandler::GetPaymentMethodAnalytics)},
       {"GET",    "/analytics/sales",                    Guard::M, Op(analyticsHandler_, &AnalyticsHandler::GetSalesAnalytics)},
       {"GET",    "/analytics/products",                 Guard::M, Op(analyticsHandler_, &AnalyticsHandler::GetProductAnalytics)},

@@ -7,6 +7,7 @@
 #include "internal/handler/auth_handler.hpp"
 #include "internal/handler/analytics_handler.hpp"
 #include "internal/handler/category_handler.hpp"
+#include "internal/handler/unit_handler.hpp"
 #include "internal/handler/health_handler.hpp"
 #include "internal/handler/organization_handler.hpp"
 #include "internal/handler/outlet_handler.hpp"
@@ -55,6 +56,7 @@ class Router {
   // catalog
   std::shared_ptr<handler::CategoryHandler> categoryHandler_;
   std::shared_ptr<handler::AnalyticsHandler> analyticsHandler_;
+  std::shared_ptr<handler::UnitHandler> unitHandler_;
   // sales: payment methods, customers, tables
   std::shared_ptr<handler::PaymentMethodHandler> paymentMethodHandler_;
 };
