@@ -329,6 +329,7 @@ Result<DailyReportFile> ReportServiceImpl::GenerateDailyTransactionPDF(const Con
                         InZone<std::chrono::seconds>(server_zone, now, "%Y%m%d-%H%M%S"), ".pdf"});
   const std::string name =
       Cat({"/reports/", util::ToString(*org_id), "/", util::ToString(*outlet_id), "/", file.file_name});
+  if (!fileClient_) return Fail("upload pdf: no object-store client");
   auto uploaded = fileClient_->UploadFile(ctx, name, *pdf, "application/pdf");
   if (!uploaded) return std::unexpected(uploaded.error().Wrap("upload pdf"));
   // The stored URL joins the name as it is; outlet names may hold any character.
