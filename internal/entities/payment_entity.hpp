@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "internal/entities/entity_common.hpp"
+#include "internal/entities/payment_method_entity.hpp"
 
 namespace pos::entities {
 
@@ -20,7 +21,6 @@ inline constexpr std::string_view kSplitTypeAmount = "AMOUNT";
 inline constexpr std::string_view kSplitTypeItem = "ITEM";
 
 struct Payment;
-struct PaymentMethod;
 
 struct PaymentOrderItem {
   UUID ID{};

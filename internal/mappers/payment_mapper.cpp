@@ -1,5 +1,7 @@
 #include "internal/mappers/payment_mapper.hpp"
 
+#include "internal/entities/payment_method_entity.hpp"
+
 namespace pos::mappers {
 
 models::PaymentResponse PaymentEntityToResponse(const entities::Payment& p) {
@@ -7,6 +9,10 @@ models::PaymentResponse PaymentEntityToResponse(const entities::Payment& p) {
   r.id = p.ID;
   r.order_id = p.OrderID;
   r.payment_method_id = p.PaymentMethodID;
+  if (p.PaymentMethod) {
+    r.payment_method_name = p.PaymentMethod->Name;
+    r.payment_method_type = p.PaymentMethod->Type;
+  }
   r.amount = p.Amount;
   r.status = p.Status;
   r.transaction_id = p.TransactionID;

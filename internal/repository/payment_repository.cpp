@@ -1,6 +1,7 @@
 #include "internal/repository/payment_repository.hpp"
 
 #include "internal/db/transaction.hpp"
+#include "internal/entities/payment_method_entity.hpp"
 
 namespace pos::repository {
 
@@ -15,9 +16,22 @@ const db::Table<PaymentOrderItem>& IT() { return PaymentOrderItem::Table(); }
 constexpr std::string_view kItemsOfPayments =
     "SELECT * FROM payment_order_items WHERE payment_id = ANY($1::uuid[]) ORDER BY created_at, id";
 
-// Loads the payment order items of every payment, in one statement.
-void LoadPaymentOrderItems(pqxx::transaction_base& tx, std::vector<Payment>& payments) {
+constexpr std::string_view kMethodsByIDs = "SELECT * FROM payment_methods WHERE id = ANY($1::uuid[])";
+
+// Loads the payment order items and the payment method of every payment, one statement each.
+void LoadRelations(pqxx::transaction_base& tx, std::vector<Payment>& payments) {
   if (payments.empty()) return;
+  std::vector<UUID> method_ids;
+  for (const auto& p : payments) method_ids.push_back(p.PaymentMethodID);
+  std::unordered_map<UUID, std::shared_ptr<const entities::PaymentMethod>> methods;
+  for (auto& m : db::ReadRows(db::Exec(tx, kMethodsByIDs, {db::UUIDArray(method_ids)}), entities::PaymentMethod::Table())) {
+    const UUID id = m.ID;
+    methods[id] = std::make_shared<const entities::PaymentMethod>(std::move(m));
+  }
+  for (auto& p : payments) {
+    if (auto it = methods.find(p.PaymentMethodID); it != methods.end()) p.PaymentMethod = it->second;
+  }
+
   std::vector<UUID> ids;
   ids.reserve(payments.size());
   for (const auto& p : payments) ids.push_back(p.ID);
@@ -44,7 +58,7 @@ Result<Payment> PaymentRepositoryImpl::GetByID(const Context& ctx, const UUID& i
   return db::Run(ctx, *db_, [&](pqxx::transaction_base& tx) -> Result<Payment> {
     auto rows = db::ReadRows(db::Exec(tx, kPaymentByID, db::P(id)), PT());
     if (rows.empty()) return Fail(ErrRecordNotFound());
-    LoadPaymentOrderItems(tx, rows);
+    LoadRelations(tx, rows);
     return std::move(rows.front());
   });
 }
@@ -53,7 +67,7 @@ constexpr std::string_view kPaymentsByOrder = "SELECT * FROM payments WHERE orde
 Result<std::vector<Payment>> PaymentRepositoryImpl::GetByOrderID(const Context& ctx, const UUID& order_id) const {
   return db::Run(ctx, *db_, [&](pqxx::transaction_base& tx) -> Result<std::vector<Payment>> {
     auto rows = db::ReadRows(db::Exec(tx, kPaymentsByOrder, db::P(order_id)), PT());
-    LoadPaymentOrderItems(tx, rows);
+    LoadRelations(tx, rows);
     return rows;
   });
 }

@@ -20,7 +20,7 @@ class PaymentRepository {
  public:
   virtual ~PaymentRepository() = default;
   virtual Status Create(const Context& ctx, entities::Payment& payment) const = 0;
-  // With the payment order items (and the payment method, where its rows exist).
+  // With the payment method and the payment order items.
   virtual Result<entities::Payment> GetByID(const Context& ctx, const UUID& id) const = 0;
   virtual Result<std::vector<entities::Payment>> GetByOrderID(const Context& ctx, const UUID& order_id) const = 0;
   // Sum of the order's completed payments; refunded ones do not count.

@@ -11,17 +11,6 @@ namespace pos::testing::salesfx {
 
 using api::Scalar;
 
-// The payment methods table as the schema will declare it (a no-op once
-// db/schema.sql has it).
-inline void EnsureSalesTables() {
-  ExecSql(R"SQL(
-CREATE TABLE IF NOT EXISTS payment_methods (
-  id uuid PRIMARY KEY DEFAULT gen_random_uuid(), organization_id uuid NOT NULL, name varchar(100) NOT NULL,
-  type varchar(50) NOT NULL, processor varchar(100), configuration jsonb DEFAULT '{}', is_active boolean DEFAULT true,
-  created_at timestamp, updated_at timestamp);
-)SQL");
-}
-
 inline std::string Q(const std::string& s) { return "'" + s + "'"; }
 
 struct Month {

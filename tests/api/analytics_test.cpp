@@ -11,7 +11,6 @@ class AnalyticsTest : public ApiTest {
  protected:
   void SetUp() override {
     ApiTest::SetUp();
-    salesfx::EnsureSalesTables();
     TruncateAll();
     m.Seed();
     auth = authfx::Bearer(authfx::Token(m.manager));

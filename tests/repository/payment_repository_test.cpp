@@ -19,6 +19,8 @@ class PaymentRepositoryTest : public ::testing::Test {
     pool = TestPool();
     payments = repository::NewPaymentRepositoryImpl(pool);
     items = repository::NewPaymentOrderItemRepositoryImpl(pool);
+    ExecSql("INSERT INTO payment_methods (id, organization_id, name, type) VALUES ('" + util::ToString(method) +
+            "', '" + util::ToString(util::NewUUID()) + "', 'Cash', 'cash')");
   }
 
   Payment Pay(double amount, std::string_view status = entities::kPaymentStatusCompleted) {
@@ -174,13 +176,18 @@ TEST_F(PaymentRepositoryTest, ReadsLoadTheirRelations) {
   ASSERT_TRUE(got);
   ASSERT_EQ(got->PaymentOrderItems.size(), 1u);
   EXPECT_EQ(got->PaymentOrderItems[0].ID, item.ID);
+  ASSERT_TRUE(got->PaymentMethod);
+  EXPECT_EQ(got->PaymentMethod->Name, "Cash");
   EXPECT_EQ(got->PaymentOrderItems[0].Quantity, 2);
 
   auto list = payments->GetByOrderID(ctx, order);
   ASSERT_TRUE(list);
   ASSERT_EQ(list->size(), 2u);
   std::size_t with_items = 0;
-  for (const auto& x : *list) with_items += x.PaymentOrderItems.size();
+  for (const auto& x : *list) {
+    with_items += x.PaymentOrderItems.size();
+    EXPECT_TRUE(x.PaymentMethod);
+  }
   EXPECT_EQ(with_items, 1u);
 
   auto by_payment = items->GetByPaymentID(ctx, p.ID);
@@ -250,7 +257,7 @@ TEST_F(PaymentRepositoryTest, ResponseKeepsMemberOrderAndLeavesOutEmptyMembers) 
                                             "payment_method_type", "amount", "status", "split_number",
                                             "split_total", "refund_amount", "created_at", "updated_at"}));
   EXPECT_EQ(json["amount"], 10);
-  EXPECT_EQ(json["payment_method_name"], "");
+  EXPECT_EQ(json["payment_method_name"], "");  // the method is not loaded by Create
 
   Payment split;
   split.OrderID = order;
@@ -276,6 +283,8 @@ TEST_F(PaymentRepositoryTest, ResponseKeepsMemberOrderAndLeavesOutEmptyMembers) 
                                             "split_number", "split_total", "split_type", "split_description",
                                             "refund_amount", "refund_reason", "refunded_at", "refunded_by",
                                             "metadata", "created_at", "updated_at", "payment_order_items"}));
+  EXPECT_EQ(json["payment_method_name"], "Cash");
+  EXPECT_EQ(json["payment_method_type"], "cash");
   EXPECT_EQ(json["split_type"], "ITEM");
   EXPECT_EQ(json["amount"], 2.25);
   ASSERT_EQ(json["payment_order_items"].size(), 1u);

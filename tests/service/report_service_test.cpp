@@ -36,7 +36,6 @@ class ReportServiceTest : public ::testing::Test {
  protected:
   void SetUp() override {
     TruncateAll();
-    salesfx::EnsureSalesTables();
     m.Seed();
     auto pool = TestPool();
     auto analytics = service::NewAnalyticsServiceImpl(
