@@ -342,3 +342,23 @@ CREATE TABLE IF NOT EXISTS units (
 CREATE INDEX IF NOT EXISTS idx_units_organization_id ON units (organization_id);
 CREATE INDEX IF NOT EXISTS idx_units_outlet_id ON units (outlet_id);
 CREATE INDEX IF NOT EXISTS idx_units_deleted_at ON units (deleted_at);
+
+-- Ingredients: raw materials and goods made in house, counted in one unit.
+-- Stock changes by amount in one statement, so concurrent changes add up.
+CREATE TABLE IF NOT EXISTS ingredients (
+  id uuid PRIMARY KEY DEFAULT gen_random_uuid(),
+  organization_id uuid NOT NULL,
+  outlet_id uuid,
+  name varchar(255) NOT NULL,
+  unit_id uuid NOT NULL,
+  cost decimal(10,2) DEFAULT 0.00,
+  stock decimal(10,2) DEFAULT 0.00,
+  is_semi_finished boolean DEFAULT false,
+  is_active boolean DEFAULT true,
+  metadata jsonb DEFAULT '{}',
+  created_at timestamp,
+  updated_at timestamp
+);
+CREATE INDEX IF NOT EXISTS idx_ingredients_organization_id ON ingredients (organization_id);
+CREATE INDEX IF NOT EXISTS idx_ingredients_outlet_id ON ingredients (outlet_id);
+CREATE INDEX IF NOT EXISTS idx_ingredients_unit_id ON ingredients (unit_id);

@@ -56,6 +56,7 @@ void App::Initialize(const config::Config& cfg) {
   repositories.categoryRepository = repository::NewCategoryRepositoryImpl(db_);
   repositories.analyticsRepository = repository::NewAnalyticsRepositoryImpl(db_);
   repositories.unitRepository = repository::NewUnitRepositoryImpl(db_);
+  repositories.ingredientRepository = repository::NewIngredientRepositoryImpl(db_);
   // ledger, recipes and inventory reports
   repositories.inventoryMovementRepository = repository::NewInventoryMovementRepositoryImpl(db_);
   // stock
@@ -78,6 +79,8 @@ void App::Initialize(const config::Config& cfg) {
   processors.categoryProcessor = processor::NewCategoryProcessorImpl(repositories.categoryRepository);
   processors.analyticsProcessor = processor::NewAnalyticsProcessorImpl(repositories.analyticsRepository);
   processors.unitProcessor = processor::NewUnitProcessorImpl(repositories.unitRepository, repositories.outletRepository);
+  processors.ingredientProcessor = processor::NewIngredientProcessorImpl(
+      repositories.ingredientRepository, repositories.unitRepository, repositories.outletRepository);
   // stock
   processors.productVariantProcessor =
       processor::NewProductVariantProcessorImpl(repositories.productVariantRepository, repositories.productRepository);
@@ -95,6 +98,7 @@ void App::Initialize(const config::Config& cfg) {
   services.categoryService = service::NewCategoryService(processors.categoryProcessor);
   services.analyticsService = service::NewAnalyticsServiceImpl(processors.analyticsProcessor);
   services.unitService = service::NewUnitService(processors.unitProcessor);
+  services.ingredientService = service::NewIngredientService(processors.ingredientProcessor);
   // stock
   services.productVariantService = service::NewProductVariantService(processors.productVariantProcessor);
   // sales: payment methods, customers, tables

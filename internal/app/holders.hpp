@@ -7,6 +7,7 @@
 #include "internal/processor/analytics_processor.hpp"
 #include "internal/processor/category_processor.hpp"
 #include "internal/processor/unit_processor.hpp"
+#include "internal/processor/ingredient_processor.hpp"
 #include "internal/processor/product_variant_processor.hpp"
 #include "internal/processor/organization_processor.hpp"
 #include "internal/processor/outlet_processor.hpp"
@@ -16,6 +17,7 @@
 #include "internal/repository/analytics_repository.hpp"
 #include "internal/repository/category_repository.hpp"
 #include "internal/repository/unit_repository.hpp"
+#include "internal/repository/ingredient_repository.hpp"
 #include "internal/repository/inventory_movement_repository.hpp"
 #include "internal/repository/inventory_repository.hpp"
 #include "internal/repository/product_repository.hpp"
@@ -29,6 +31,7 @@
 #include "internal/service/analytics_service.hpp"
 #include "internal/service/category_service.hpp"
 #include "internal/service/unit_service.hpp"
+#include "internal/service/ingredient_service.hpp"
 #include "internal/service/product_variant_service.hpp"
 #include "internal/service/organization_service.hpp"
 #include "internal/service/outlet_service.hpp"
@@ -54,6 +57,7 @@ struct Repositories {
   std::shared_ptr<repository::CategoryRepositoryImpl> categoryRepository;
   std::shared_ptr<repository::AnalyticsRepositoryImpl> analyticsRepository;
   std::shared_ptr<repository::UnitRepositoryImpl> unitRepository;
+  std::shared_ptr<repository::IngredientRepositoryImpl> ingredientRepository;
   // ledger, recipes and inventory reports
   std::shared_ptr<repository::InventoryMovementRepositoryImpl> inventoryMovementRepository;
   // stock: products, variants, inventory
@@ -73,6 +77,7 @@ struct Processors {
   std::shared_ptr<processor::CategoryProcessorImpl> categoryProcessor;
   std::shared_ptr<processor::AnalyticsProcessorImpl> analyticsProcessor;
   std::shared_ptr<processor::UnitProcessorImpl> unitProcessor;
+  std::shared_ptr<processor::IngredientProcessorImpl> ingredientProcessor;
   // stock
   std::shared_ptr<processor::ProductVariantProcessorImpl> productVariantProcessor;
   // sales: payment methods, customers, tables
@@ -89,6 +94,7 @@ struct Services {
   std::shared_ptr<service::CategoryServiceImpl> categoryService;
   std::shared_ptr<service::AnalyticsServiceImpl> analyticsService;
   std::shared_ptr<service::UnitServiceImpl> unitService;
+  std::shared_ptr<service::IngredientServiceImpl> ingredientService;
   // stock
   std::shared_ptr<service::ProductVariantServiceImpl> productVariantService;
   // sales: payment methods, customers, tables

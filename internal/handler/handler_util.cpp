@@ -21,6 +21,16 @@ void Succeed(router::Context& c, contract::Json data, std::string_view op) {
   util::HandleResponse(c, contract::BuildSuccessResponse(std::move(data)), op);
 }
 
+void RefuseFailure(router::Context& c, const Error& err, std::string_view op, const FailureAnswer& f) {
+  RefuseLogged(c, f.code, f.cause ? std::string(*f.cause) : err.message(), op, f.log_text, err);
+}
+
+void AnswerStatus(router::Context& c, const Status& st, contract::Json data, std::string_view op,
+                  const FailureAnswer& f) {
+  if (!st) return RefuseFailure(c, st.error(), op, f);
+  Succeed(c, std::move(data), op);
+}
+
 void Answer(router::Context& c, const contract::Response& res, std::string_view op, std::string_view failure_line) {
   if (!res.GetSuccess()) {
     auto line = logger::FromContext(c.Ctx());

@@ -22,6 +22,28 @@ void RefuseLogged(router::Context& c, std::string_view code, std::string cause, 
 // The success envelope with its data.
 void Succeed(router::Context& c, contract::Json data, std::string_view op);
 
+// How a failed service call is answered: one error with entity "request" and
+// this code, the error's text as cause unless a fixed cause is given, logged
+// first as "<op> -> <log_text>" with the error attached.
+struct FailureAnswer {
+  FailureAnswer(std::string_view code, std::string_view log_text, std::optional<std::string_view> cause = std::nullopt)
+      : code(code), log_text(log_text), cause(cause) {}
+  std::string_view code;
+  std::string_view log_text;
+  std::optional<std::string_view> cause;
+};
+void RefuseFailure(router::Context& c, const Error& err, std::string_view op, const FailureAnswer& f);
+
+// A service result: its JSON (ToJson) on success, else the failure answer.
+template <class T>
+void AnswerResult(router::Context& c, const Result<T>& r, std::string_view op, const FailureAnswer& f) {
+  if (!r) return RefuseFailure(c, r.error(), op, f);
+  Succeed(c, r->ToJson(), op);
+}
+// A service status: the given data on success, else the failure answer.
+void AnswerStatus(router::Context& c, const Status& st, contract::Json data, std::string_view op,
+                  const FailureAnswer& f);
+
 // Writes the envelope; a failure is logged first with its first error.
 void Answer(router::Context& c, const contract::Response& res, std::string_view op, std::string_view failure_line);
 

@@ -30,58 +30,41 @@ void UnitHandler::Create(router::Context& c) const {
     return RefuseLogged(c, kCodeMissingValue, req.error().message(), kCreate, "request binding failed", req.error());
   }
   req->organization_id = appcontext::FromGinContext(c.Ctx()).OrganizationID;
-  auto unit = unitService_->CreateUnit(c.Ctx(), *req);
-  if (!unit) {
-    return RefuseLogged(c, kCodeInternal, unit.error().message(), kCreate, "Failed to create unit from service",
-                        unit.error());
-  }
-  Succeed(c, unit->ToJson(), kCreate);
+  AnswerResult(c, unitService_->CreateUnit(c.Ctx(), *req), kCreate,
+               {kCodeInternal, "Failed to create unit from service"});
 }
 
 void UnitHandler::GetAll(router::Context& c) const {
   auto q = ReadOutletListQuery(c, kGetAll);
   if (!q) return;
   const auto org = appcontext::FromGinContext(c.Ctx()).OrganizationID;
-  auto list = unitService_->ListUnits(c.Ctx(), org, q->outlet_id, q->page, q->limit, q->search);
-  if (!list) {
-    return RefuseLogged(c, kCodeInternal, "Failed to get units", kGetAll, "Failed to get units from service",
-                        list.error());
-  }
-  Succeed(c, list->ToJson(), kGetAll);
+  AnswerResult(c, unitService_->ListUnits(c.Ctx(), org, q->outlet_id, q->page, q->limit, q->search), kGetAll,
+               {kCodeInternal, "Failed to get units from service", "Failed to get units"});
 }
 
 void UnitHandler::GetByID(router::Context& c) const {
   auto id = UnitID(c, kGetByID);
   if (!id) return;
-  auto unit = unitService_->GetUnitByID(c.Ctx(), *id);
-  if (!unit) {
-    return RefuseLogged(c, constants::kCodeNotFound, "Unit not found", kGetByID, "Failed to get unit from service",
-                        unit.error());
-  }
-  Succeed(c, unit->ToJson(), kGetByID);
+  AnswerResult(c, unitService_->GetUnitByID(c.Ctx(), *id), kGetByID,
+               {constants::kCodeNotFound, "Failed to get unit from service", "Unit not found"});
 }
 
 void UnitHandler::Update(router::Context& c) const {
   auto id = UnitID(c, kUpdate);
   if (!id) return;
   auto req = router::BindJSON<contract::UpdateUnitRequest>(c);
-  if (!req) return RefuseLogged(c, kCodeMissingValue, "Invalid request body", kUpdate, "request binding failed", req.error());
-  auto unit = unitService_->UpdateUnit(c.Ctx(), *id, *req);
-  if (!unit) {
-    return RefuseLogged(c, kCodeInternal, unit.error().message(), kUpdate, "Failed to update unit from service",
-                        unit.error());
+  if (!req) {
+    return RefuseLogged(c, kCodeMissingValue, "Invalid request body", kUpdate, "request binding failed", req.error());
   }
-  Succeed(c, unit->ToJson(), kUpdate);
+  AnswerResult(c, unitService_->UpdateUnit(c.Ctx(), *id, *req), kUpdate,
+               {kCodeInternal, "Failed to update unit from service"});
 }
 
 void UnitHandler::Delete(router::Context& c) const {
   auto id = UnitID(c, kDelete);
   if (!id) return;
-  if (auto st = unitService_->DeleteUnit(c.Ctx(), *id); !st) {
-    return RefuseLogged(c, kCodeInternal, st.error().message(), kDelete, "Failed to delete unit from service",
-                        st.error());
-  }
-  Succeed(c, contract::Json{{"message", "Unit deleted successfully"}}, kDelete);
+  AnswerStatus(c, unitService_->DeleteUnit(c.Ctx(), *id), contract::Json{{"message", "Unit deleted successfully"}},
+               kDelete, {kCodeInternal, "Failed to delete unit from service"});
 }
 
 }  // namespace pos::handler

@@ -18,6 +18,7 @@ Router::Router(const config::Config& config, std::shared_ptr<handler::HealthHand
       categoryHandler_(handler::NewCategoryHandler(services.categoryService, validators.categoryValidator)),
       analyticsHandler_(handler::NewAnalyticsHandler(services.analyticsService)),
       unitHandler_(handler::NewUnitHandler(services.unitService)),
+      ingredientHandler_(handler::NewIngredientHandler(services.ingredientService)),
       // sales: payment methods, customers, tables
       paymentMethodHandler_(
           handler::NewPaymentMethodHandler(services.paymentMethodService, validators.paymentMethodValidator)) {}
@@ -51,6 +52,7 @@ std::vector<RouteRow> Router::RouteTable() const {
   using handler::CategoryHandler;
   using handler::AnalyticsHandler;
   using handler::UnitHandler;
+  using handler::IngredientHandler;
   using handler::PaymentMethodHandler;
   return {
       {"POST",   "/auth/login",                         Guard::P, Op(authHandler_, &AuthHandler::Login), Execution::Hashing},
@@ -95,6 +97,11 @@ std::vector<RouteRow> Router::RouteTable() const {
       {"PUT",    "/payment-methods/:id",                Guard::M, Op(paymentMethodHandler_, &PaymentMethodHandler::UpdatePaymentMethod)},
       {"DELETE", "/payment-methods/:id",                Guard::M, Op(paymentMethodHandler_, &PaymentMethodHandler::DeletePaymentMethod)},
       {"GET",    "/payment-methods/organization/:organization_id/active", Guard::M, Op(paymentMethodHandler_, &PaymentMethodHandler::GetActivePaymentMethodsByOrganization)},
+      {"POST",   "/ingredients",                        Guard::M, Op(ingredientHandler_, &IngredientHandler::Create)},
+      {"GET",    "/ingredients",                        Guard::M, Op(ingredientHandler_, &IngredientHandler::GetAll)},
+      {"GET",    "/ingredients/:id",                    Guard::M, Op(ingredientHandler_, &IngredientHandler::GetByID)},
+      {"PUT",    "/ingredients/:id",                    Guard::M, Op(ingredientHandler_, &IngredientHandler::Update)},
+      {"DELETE", "/ingredients/:id",                    Guard::M, Op(ingredientHandler_, &IngredientHandler::Delete)},
       {"GET",    "/outlets/list",                       Guard::M, Op(outletHandler_, &OutletHandler::ListOutlets)},
       {"GET",    "/outlets/detail/:id",                 Guard::M, Op(outletHandler_, &OutletHandler::GetOutlet)},
       {"PUT",    "/outlets/detail/:id",                 Guard::M, Op(outletHandler_, &OutletHandler::UpdateOutlet)},

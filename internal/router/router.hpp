@@ -8,6 +8,7 @@
 #include "internal/handler/analytics_handler.hpp"
 #include "internal/handler/category_handler.hpp"
 #include "internal/handler/unit_handler.hpp"
+#include "internal/handler/ingredient_handler.hpp"
 #include "internal/handler/health_handler.hpp"
 #include "internal/handler/organization_handler.hpp"
 #include "internal/handler/outlet_handler.hpp"
@@ -57,6 +58,7 @@ class Router {
   std::shared_ptr<handler::CategoryHandler> categoryHandler_;
   std::shared_ptr<handler::AnalyticsHandler> analyticsHandler_;
   std::shared_ptr<handler::UnitHandler> unitHandler_;
+  std::shared_ptr<handler::IngredientHandler> ingredientHandler_;
   // sales: payment methods, customers, tables
   std::shared_ptr<handler::PaymentMethodHandler> paymentMethodHandler_;
 };
