@@ -2,7 +2,7 @@
 
 #include "internal/constants/error_codes.hpp"
 #include "internal/entities/entity_common.hpp"
-#include "internal/validator/user_validator.hpp"
+#include "internal/util/text.hpp"
 
 namespace pos::validator {
 namespace {
@@ -28,7 +28,7 @@ std::optional<CodedFailure> CheckDescription(const std::optional<std::string>& d
 
 // Looked up untrimmed: blanks around a known type fail, blanks alone pass.
 std::optional<CodedFailure> CheckBusinessType(const std::optional<std::string>& type) {
-  if (type && !IsBlank(*type) && !entities::IsBusinessType(*type)) {
+  if (type && !util::IsBlank(*type) && !entities::IsBusinessType(*type)) {
     return Refuse("invalid business_type", kCodeInvalidValue);
   }
   return std::nullopt;
@@ -41,7 +41,7 @@ std::shared_ptr<CategoryValidatorImpl> NewCategoryValidator() { return std::make
 std::optional<CodedFailure> CategoryValidatorImpl::ValidateCreateCategoryRequest(
     const contract::CreateCategoryRequest* req) const {
   if (!req) return Refuse("request body is required", kCodeMissingValue);
-  if (IsBlank(req->name)) return Refuse("name is required", kCodeMissingValue);
+  if (util::IsBlank(req->name)) return Refuse("name is required", kCodeMissingValue);
   if (auto f = CheckName(req->name)) return f;
   if (auto f = CheckDescription(req->description)) return f;
   return CheckBusinessType(req->business_type);
@@ -54,7 +54,7 @@ std::optional<CodedFailure> CategoryValidatorImpl::ValidateUpdateCategoryRequest
     return Refuse("at least one field must be provided for update", kCodeMissingValue);
   }
   if (req->name) {
-    if (IsBlank(*req->name)) return Refuse("name cannot be empty", kCodeInvalidValue);
+    if (util::IsBlank(*req->name)) return Refuse("name cannot be empty", kCodeInvalidValue);
     if (auto f = CheckName(*req->name)) return f;
   }
   if (auto f = CheckDescription(req->description)) return f;
