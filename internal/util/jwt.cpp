@@ -2,12 +2,14 @@
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
-#include <openssl/hmac.h>
+#include <openssl/core_names.h>
+#include <openssl/params.h>
 
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <vector>
 
 #include "internal/util/strings.hpp"
 
@@ -24,21 +26,83 @@ constexpr std::array<signed char, 256> kSextets = [] {
   return t;
 }();
 
+// base64url of {"alg":"HS256","typ":"JWT"}, the header of every token issued here.
+constexpr std::string_view kIssuedHeader = "eyJhbGciOiJIUzI1NiIsInR5cCI6IkpXVCJ9";
+
 int Sextet(char c) { return kSextets[static_cast<unsigned char>(c)]; }
 
-const EVP_MD* Digest(std::string_view alg) {
-  if (alg == "HS256") return EVP_sha256();
-  if (alg == "HS384") return EVP_sha384();
-  if (alg == "HS512") return EVP_sha512();
+// OpenSSL digest names of the accepted algorithms; nullptr for any other.
+const char* Digest(std::string_view alg) {
+  if (alg == "HS256") return "SHA256";
+  if (alg == "HS384") return "SHA384";
+  if (alg == "HS512") return "SHA512";
   return nullptr;
 }
 
-Result<std::string> Mac(const EVP_MD* md, std::string_view secret, std::string_view data) {
+// The one-shot HMAC() of OpenSSL 3 fetches the MAC and the digest by name on
+// every call, behind process-wide locks that every token check contends on.
+// Here the MAC is fetched once, and each thread keeps a keyed context per
+// digest and secret, reset (not re-keyed) for every token: no lock, no fetch.
+EVP_MAC* HmacAlgorithm() {
+  static EVP_MAC* const mac = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
+  return mac;
+}
+
+class KeyedMacs {
+ public:
+  KeyedMacs() = default;
+  KeyedMacs(const KeyedMacs&) = delete;
+  KeyedMacs& operator=(const KeyedMacs&) = delete;
+  ~KeyedMacs() {
+    while (!entries_.empty()) Drop();
+  }
+
+  // A context keyed with secret for the digest, ready for its first update.
+  EVP_MAC_CTX* Get(const char* digest, std::string_view secret) {
+    for (auto& e : entries_) {
+      if (std::string_view(e.digest) == digest && e.secret == secret) {
+        return EVP_MAC_init(e.ctx, nullptr, 0, nullptr) == 1 ? e.ctx : nullptr;
+      }
+    }
+    if (HmacAlgorithm() == nullptr) return nullptr;
+    EVP_MAC_CTX* ctx = EVP_MAC_CTX_new(HmacAlgorithm());
+    if (ctx == nullptr) return nullptr;
+    const OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, const_cast<char*>(digest), 0),
+                                 OSSL_PARAM_construct_end()};
+    if (EVP_MAC_init(ctx, reinterpret_cast<const unsigned char*>(secret.data()), secret.size(), params) != 1) {
+      EVP_MAC_CTX_free(ctx);
+      return nullptr;
+    }
+    // A process signs with one secret; a few more are kept for tests and rotations.
+    if (entries_.size() == kMaxEntries) Drop();
+    entries_.push_back(Entry{digest, std::string(secret), ctx});
+    return ctx;
+  }
+
+ private:
+  static constexpr std::size_t kMaxEntries = 8;
+  struct Entry {
+    const char* digest;
+    std::string secret;
+    EVP_MAC_CTX* ctx;
+  };
+  void Drop() {
+    Entry& e = entries_.front();
+    OPENSSL_cleanse(e.secret.data(), e.secret.size());
+    EVP_MAC_CTX_free(e.ctx);
+    entries_.erase(entries_.begin());
+  }
+  std::vector<Entry> entries_;
+};
+
+Result<std::string> Mac(const char* digest, std::string_view secret, std::string_view data) {
   if (secret.empty()) return Fail("key is invalid");
+  thread_local KeyedMacs macs;
+  EVP_MAC_CTX* ctx = macs.Get(digest, secret);
   std::array<unsigned char, EVP_MAX_MD_SIZE> out{};
-  unsigned int len = 0;
-  if (HMAC(md, secret.data(), static_cast<int>(secret.size()), reinterpret_cast<const unsigned char*>(data.data()),
-           data.size(), out.data(), &len) == nullptr) {
+  std::size_t len = 0;
+  if (ctx == nullptr || EVP_MAC_update(ctx, reinterpret_cast<const unsigned char*>(data.data()), data.size()) != 1 ||
+      EVP_MAC_final(ctx, out.data(), &len, out.size()) != 1) {
     return Fail("hmac computation failed");
   }
   return std::string(reinterpret_cast<const char*>(out.data()), len);
@@ -111,7 +175,7 @@ Result<std::string> Base64UrlDecode(std::string_view text) {
 
 Result<std::string> Sign(const Json& header, const Json& payload, std::string_view secret) {
   auto alg = header.find("alg");
-  const EVP_MD* md = alg != header.end() && alg->is_string() ? Digest(alg->get_ref<const std::string&>()) : nullptr;
+  const char* md = alg != header.end() && alg->is_string() ? Digest(alg->get_ref<const std::string&>()) : nullptr;
   if (md == nullptr) return Fail("signing method (alg) is unavailable");
   std::string signing_input = Base64UrlEncode(header.dump()) + "." + Base64UrlEncode(payload.dump());
   auto mac = Mac(md, secret, signing_input);
@@ -129,10 +193,15 @@ Result<Json> Verify(std::string_view token, std::string_view secret, Time now) {
   }
   const std::string_view signing_input = token.substr(0, dot2);
 
-  auto header_bytes = Base64UrlDecode(token.substr(0, dot1));
-  if (!header_bytes) return Malformed("could not base64 decode header");
-  Json header = Json::parse(*header_bytes, nullptr, false);
-  if (header.is_discarded() || !header.is_object()) return Malformed("could not JSON decode header");
+  // The header this service issues is read without decoding it.
+  const std::string_view header_text = token.substr(0, dot1);
+  Json header;
+  if (header_text != kIssuedHeader) {
+    auto header_bytes = Base64UrlDecode(header_text);
+    if (!header_bytes) return Malformed("could not base64 decode header");
+    header = Json::parse(*header_bytes, nullptr, false);
+    if (header.is_discarded() || !header.is_object()) return Malformed("could not JSON decode header");
+  }
 
   auto payload_bytes = Base64UrlDecode(token.substr(dot1 + 1, dot2 - dot1 - 1));
   if (!payload_bytes) return Malformed("could not base64 decode claim");
@@ -143,12 +212,15 @@ Result<Json> Verify(std::string_view token, std::string_view secret, Time now) {
   if (!signature) return Malformed("could not base64 decode signature");
 
   // The key is only ever an HMAC secret, whatever the token claims to be.
-  auto alg = header.find("alg");
-  if (alg == header.end() || !alg->is_string())
-    return Fail("token is unverifiable: signing method (alg) is unavailable");
-  const std::string& name = alg->get_ref<const std::string&>();
-  const EVP_MD* md = Digest(name);
-  if (md == nullptr) return Fail("unexpected signing method: " + name);
+  const char* md = "SHA256";
+  if (header_text != kIssuedHeader) {
+    auto alg = header.find("alg");
+    if (alg == header.end() || !alg->is_string())
+      return Fail("token is unverifiable: signing method (alg) is unavailable");
+    const std::string& name = alg->get_ref<const std::string&>();
+    md = Digest(name);
+    if (md == nullptr) return Fail("unexpected signing method: " + name);
+  }
 
   auto expected = Mac(md, secret, signing_input);
   if (!expected) return Fail(Cat({"token is unverifiable: ", expected.error().message()}));

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 namespace pos::util::jwt {
 namespace {
 
@@ -110,6 +114,51 @@ TEST(Jwt, HmacVariantsAndEmptyKey) {
   EXPECT_EQ(Sign(Json{{"alg", "HS256"}}, Json::object(), "").error().message(), "key is invalid");
   EXPECT_FALSE(Sign(Json{{"alg", "none"}}, Json::object(), "k"));
   EXPECT_EQ(Verify(Hs256(Json::object()), "", kNow).error().message(), "token is unverifiable: key is invalid");
+}
+
+TEST(Jwt, ManyThreadsAtOnceAgreeWithOne) {
+  // Every variant under more secrets than a thread keeps keyed, each token
+  // checked under its own secret and under the next one.
+  struct Case {
+    Json header, payload;
+    std::string secret, check_secret;
+  };
+  std::vector<Case> cases;
+  for (const char* alg : {"HS256", "HS384", "HS512"}) {
+    for (int k = 0; k < 10; ++k) {
+      const std::string secret = "secret-" + std::to_string(k);
+      for (const std::string& check : {secret, "secret-" + std::to_string(k + 1)}) {
+        cases.push_back({Json{{"alg", alg}, {"typ", "JWT"}}, Json{{"sub", std::to_string(k)}, {"alg", alg}}, secret,
+                         check});
+      }
+    }
+  }
+  auto outcome = [](const Case& c, std::string& token) {
+    token = *Sign(c.header, c.payload, c.secret);
+    auto r = Verify(token, c.check_secret, kNow);
+    return r ? "ok " + r->dump() : "refused " + r.error().message();
+  };
+  std::vector<std::string> tokens(cases.size()), want(cases.size());
+  for (std::size_t i = 0; i < cases.size(); ++i) want[i] = outcome(cases[i], tokens[i]);
+  int good = 0;
+  for (const auto& w : want) good += w.starts_with("ok ");
+  ASSERT_EQ(good, 30);  // each token passes under its own secret only
+
+  std::atomic<int> mismatches{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 16; ++t) {
+    threads.emplace_back([&, t] {
+      std::string token;
+      for (int round = 0; round < 30; ++round) {
+        for (std::size_t j = 0; j < cases.size(); ++j) {
+          const std::size_t i = (j * 7 + static_cast<std::size_t>(t)) % cases.size();  // each thread its own order
+          if (outcome(cases[i], token) != want[i] || token != tokens[i]) ++mismatches;
+        }
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(mismatches.load(), 0);
 }
 
 }  // namespace
