@@ -4,7 +4,10 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
+#include <sys/socket.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <limits>
 #include <list>
 #include <optional>
@@ -89,6 +92,38 @@ void WriteFault(router::Response& res) {
   res.body() = R"({"success":false,"data":null,"errors":[{"code":"900","entity":"","cause":""}]})";
 }
 
+// The answer as it goes on the wire, exactly as an async_write would send it.
+void Encode(router::Response& res, std::string& wire) {
+  wire.clear();
+  http::response_serializer<http::string_body> sr(res);
+  error_code ec;
+  while (!ec && !sr.is_done()) {
+    sr.next(ec, [&](error_code&, const auto& buffers) {
+      const std::size_t before = wire.size();
+      for (auto b : beast::buffers_range_ref(buffers)) wire.append(static_cast<const char*>(b.data()), b.size());
+      sr.consume(wire.size() - before);
+    });
+  }
+}
+
+// What the socket takes of the text right now, without blocking; callable
+// from a worker while the session waits (nothing else uses the socket then).
+// A failure is left for the I/O thread's write of the rest to report.
+std::size_t SendNow(tcp::socket& socket, std::string_view text) {
+  std::size_t sent = 0;
+  while (sent < text.size()) {
+    const ssize_t n = ::send(socket.native_handle(), text.data() + sent, text.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n > 0) {
+      sent += static_cast<std::size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      break;
+    }
+  }
+  return sent;
+}
+
 // Beast keeps a field's name and value in 16-bit lengths and throws past
 // them; such a field is refused like an oversized head instead.
 class RequestParser final : public http::request_parser<http::string_body> {
@@ -130,6 +165,7 @@ net::awaitable<void> AnswerAndClose(beast::tcp_stream& stream, http::status stat
 net::awaitable<void> Session(tcp::socket socket, Server::Worker& w, std::shared_ptr<Server::Shared> sh) {
   beast::tcp_stream stream(std::move(socket));
   beast::flat_buffer buffer;
+  std::string wire;  // the encoded answer, its room kept between requests
   SessionState state{&stream, false};
   auto self = w.sessions.insert(w.sessions.end(), &state);
   {
@@ -203,26 +239,41 @@ net::awaitable<void> Session(tcp::socket socket, Server::Worker& w, std::shared_
     } catch (...) {
       WriteFault(res);
     }
+    // The answer is encoded and sent by the thread that made it, while the
+    // coroutine waits: the I/O thread only writes what the socket did not
+    // take at once.
+    bool keep = false;
+    std::size_t sent = 0;
+    auto finish = [&] {
+      keep = req.keep_alive() && !sh->stopping.load();
+      res.keep_alive(keep);
+      res.prepare_payload();
+      Encode(res, wire);
+      sent = SendNow(stream.socket(), wire);
+    };
     auto run = [&] {
       try {
         sh->engine->Execute(*plan, req, res);
       } catch (...) {
         WriteFault(res);
       }
+      finish();
     };
-    if (plan && plan->execution == router::Execution::Inline) {
+    if (!plan) {
+      finish();
+    } else if (plan->execution == router::Execution::Inline) {
       run();
-    } else if (plan && plan->execution == router::Execution::Hashing) {
+    } else if (plan->execution == router::Execution::Hashing) {
       // A burst of sign-ins queues here in arrival order, within the write time-out.
       if (!co_await RunBlocking(*sh->hashing, run, std::chrono::steady_clock::now() + opt.write_timeout)) break;
-    } else if (plan) {
+    } else {
       co_await RunBlocking(*sh->pool, run);
     }
-    const bool keep = req.keep_alive() && !sh->stopping.load();
-    res.keep_alive(keep);
-    res.prepare_payload();
-    stream.expires_after(opt.write_timeout);
-    co_await http::async_write(stream, res, net::redirect_error(net::use_awaitable, ec));
+    if (sent < wire.size()) {
+      stream.expires_after(opt.write_timeout);
+      co_await net::async_write(stream, net::buffer(wire.data() + sent, wire.size() - sent),
+                                net::redirect_error(net::use_awaitable, ec));
+    }
     if (ec || !keep) break;
   }
   stream.socket().shutdown(tcp::socket::shutdown_send, ec);

@@ -46,6 +46,10 @@ std::shared_ptr<router::Engine> TestEngine() {
         c.Write(200, R"({"slow":true})");
       }},
       router::Execution::Blocking);
+  e->Group("").Handle(
+      "GET", "/big",
+      {[](router::Context& c) { c.Write(200, std::string(std::stoul(c.DefaultQuery("mb", "1")) << 20, 'b')); }},
+      router::Execution::Blocking);
   // A route on the hashing pool, standing in for a bcrypt check.
   e->Group("").Handle(
       "POST", "/hash",
@@ -100,6 +104,11 @@ class Raw {
     Raw r;
     r.fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
     return r;
+  }
+  // Before connecting: a small window, so the server's writes back up.
+  void SmallReceiveBuffer() const {
+    const int bytes = 4096;
+    ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
   }
   bool Connect(const sockaddr_in& a) const {
     return ::connect(fd_, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0;
@@ -465,6 +474,24 @@ TEST(Server, RequestHeadsUpToTheLimitAreServedLongerOnesRefused) {
         << answer;
     EXPECT_TRUE(r.closed());
   }
+}
+
+TEST(Server, ALargeAnswerToASlowReaderArrivesWhole) {
+  Served srv(app::ServerOptions{});
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(srv.Port());
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  Raw r = Raw::Unconnected();
+  r.SmallReceiveBuffer();
+  ASSERT_TRUE(r.Connect(addr));
+  // Far more than the socket takes at once: the rest follows as the client reads.
+  ASSERT_TRUE(r.Send(Get("/big?mb=12") + Get("/health")));
+  std::this_thread::sleep_for(300ms);
+  const std::string all = r.ReadResponses(2, 10s);
+  EXPECT_NE(all.find("\r\n\r\n" + std::string(12 << 20, 'b') + "HTTP/1.1 200 OK"), std::string::npos) << all.size();
+  EXPECT_NE(all.find("Healthy!!"), std::string::npos);
+  EXPECT_FALSE(r.closed());
 }
 
 // ---------------------------------------------------------------- hashing pool
