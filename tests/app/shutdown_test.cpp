@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <thread>
@@ -44,13 +45,20 @@ void ServeSlowRequestThenSignal(std::chrono::milliseconds handler_time, std::chr
     for (int i = 0; i < 200; ++i) {
       try {
         HttpClient http(port);
-        std::thread request([&http] {
+        std::atomic<bool> over{false};
+        std::thread request([&http, &over] {
           try {
             http.Get("/slow");
           } catch (...) {
           }
+          over = true;
         });
-        while (server.Active() == 0) std::this_thread::sleep_for(5ms);
+        while (server.Active() == 0 && !over) std::this_thread::sleep_for(5ms);
+        if (server.Active() == 0) {
+          request.join();  // refused: the server was not listening yet
+          std::this_thread::sleep_for(10ms);
+          continue;
+        }
         queue.TryPush(SIGTERM);
         queue.TryPush(SIGINT);  // the queue holds one; later ones change nothing
         request.join();
