@@ -22,10 +22,11 @@ using boost::system::error_code;
 
 namespace {
 
-// One connection as the shutdown sees it: idle ones are closed, busy ones finish.
+// One connection as the shutdown sees it: idle ones are ended, busy ones
+// finish. busy is cleared where the request ended, which may be a worker.
 struct SessionState {
-  beast::tcp_stream* stream = nullptr;
-  bool busy = false;
+  int fd = -1;
+  std::atomic<bool> busy{false};
 };
 
 std::string ListenError(const std::string& port, const error_code& ec, std::string_view op) {
@@ -63,20 +64,27 @@ struct Server::Worker {
 
 namespace {
 
-// Runs f on a pool and resumes the coroutine on its own I/O thread. A task
-// that is still queued at its deadline is not run (false): its client would
-// not be answered within the write time-out anyway.
+// Runs f on a pool. The coroutine then goes on right there when f set stay
+// (its answer is sent and the connection stays: all that is left is to wait
+// for the next request, and waking the I/O thread for that would cost more
+// than the rest), else back on its own I/O thread. A task that is still
+// queued at its deadline is not run (false): its client would not be
+// answered within the write time-out anyway.
 template <class F>
-net::awaitable<bool> RunBlocking(net::thread_pool& pool, F& f,
+net::awaitable<bool> RunBlocking(net::thread_pool& pool, F& f, const bool& stay,
                                  std::chrono::steady_clock::time_point deadline =
                                      std::chrono::steady_clock::time_point::max()) {
   bool ran = false;
   co_await net::async_initiate<decltype(net::use_awaitable), void()>(
-      [&pool, &f, &ran, deadline](auto handler) {
-        net::post(pool, [&f, &ran, deadline, h = std::move(handler)]() mutable {
+      [&pool, &f, &ran, &stay, deadline](auto handler) {
+        net::post(pool, [&f, &ran, &stay, deadline, h = std::move(handler)]() mutable {
           if (std::chrono::steady_clock::now() < deadline) {
             f();
             ran = true;
+          }
+          if (ran && stay) {
+            std::move(h)();
+            return;
           }
           auto ex = net::get_associated_executor(h);
           net::post(ex, std::move(h));
@@ -166,7 +174,8 @@ net::awaitable<void> Session(tcp::socket socket, Server::Worker& w, std::shared_
   beast::tcp_stream stream(std::move(socket));
   beast::flat_buffer buffer;
   std::string wire;  // the encoded answer, its room kept between requests
-  SessionState state{&stream, false};
+  SessionState state;
+  state.fd = stream.socket().native_handle();
   auto self = w.sessions.insert(w.sessions.end(), &state);
   {
     std::lock_guard lock(sh->mu);
@@ -242,7 +251,7 @@ net::awaitable<void> Session(tcp::socket socket, Server::Worker& w, std::shared_
     // The answer is encoded and sent by the thread that made it, while the
     // coroutine waits: the I/O thread only writes what the socket did not
     // take at once.
-    bool keep = false;
+    bool keep = false, stay = false;
     std::size_t sent = 0;
     auto finish = [&] {
       keep = req.keep_alive() && !sh->stopping.load();
@@ -250,6 +259,7 @@ net::awaitable<void> Session(tcp::socket socket, Server::Worker& w, std::shared_
       res.prepare_payload();
       Encode(res, wire);
       sent = SendNow(stream.socket(), wire);
+      stay = keep && sent == wire.size();
     };
     auto run = [&] {
       try {
@@ -265,9 +275,9 @@ net::awaitable<void> Session(tcp::socket socket, Server::Worker& w, std::shared_
       run();
     } else if (plan->execution == router::Execution::Hashing) {
       // A burst of sign-ins queues here in arrival order, within the write time-out.
-      if (!co_await RunBlocking(*sh->hashing, run, std::chrono::steady_clock::now() + opt.write_timeout)) break;
+      if (!co_await RunBlocking(*sh->hashing, run, stay, std::chrono::steady_clock::now() + opt.write_timeout)) break;
     } else {
-      co_await RunBlocking(*sh->pool, run);
+      co_await RunBlocking(*sh->pool, run, stay);
     }
     if (sent < wire.size()) {
       stream.expires_after(opt.write_timeout);
@@ -276,6 +286,8 @@ net::awaitable<void> Session(tcp::socket socket, Server::Worker& w, std::shared_
     }
     if (ec || !keep) break;
   }
+  // The session list and the socket's end belong to the I/O thread.
+  if (!w.ioc.get_executor().running_in_this_thread()) co_await net::post(w.ioc.get_executor(), net::use_awaitable);
   stream.socket().shutdown(tcp::socket::shutdown_send, ec);
   stream.socket().close(ec);
   w.sessions.erase(self);
@@ -399,8 +411,10 @@ Status Server::Shutdown(std::chrono::steady_clock::duration deadline) {
     net::post(w->ioc, [wp = w.get()] {
       error_code ec;
       if (wp->acceptor) wp->acceptor->close(ec);
+      // An idle session's read ends (at once, or when a worker that just
+      // answered starts it): the socket itself may be in a worker's hands.
       for (SessionState* s : wp->sessions) {
-        if (!s->busy) s->stream->socket().close(ec);
+        if (!s->busy.load()) ::shutdown(s->fd, SHUT_RD);
       }
     });
   }

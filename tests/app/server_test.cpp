@@ -548,11 +548,13 @@ TEST(Server, AHashingRequestStillQueuedAtItsWriteTimeoutIsDropped) {
 
 TEST(Server, ShutdownRefusesNewClientsAndClosesTheFinishedOne) {
   Served srv(app::ServerOptions{});
-  Raw busy(srv.Port());
-  ASSERT_TRUE(busy.Send(Get("/slow")));
   Raw idle(srv.Port());
   ASSERT_TRUE(idle.Send(Get("/health")));
   ASSERT_NE(idle.ReadResponses(1, 2s).find("200 OK"), std::string::npos);
+  // Once the idle one is done, only the slow one can count as running.
+  while (srv.server().Active() != 0) std::this_thread::sleep_for(1ms);
+  Raw busy(srv.Port());
+  ASSERT_TRUE(busy.Send(Get("/slow")));
   while (srv.server().Active() == 0) std::this_thread::sleep_for(5ms);
 
   const auto start = Clock::now();
