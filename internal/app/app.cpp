@@ -65,6 +65,7 @@ void App::Initialize(const config::Config& cfg) {
   repositories.inventoryRepository = repository::NewInventoryRepositoryImpl(db_);
   // sales: payment methods, customers, tables
   repositories.paymentMethodRepository = repository::NewPaymentMethodRepositoryImpl(db_);
+  repositories.customerRepository = repository::NewCustomerRepositoryImpl(db_);
 
   Processors processors;
   processors.userProcessor = processor::NewUserProcessor(repositories.userRepository,
@@ -86,6 +87,7 @@ void App::Initialize(const config::Config& cfg) {
       processor::NewProductVariantProcessorImpl(repositories.productVariantRepository, repositories.productRepository);
   // sales: payment methods, customers, tables
   processors.paymentMethodProcessor = processor::NewPaymentMethodProcessorImpl(repositories.paymentMethodRepository);
+  processors.customerProcessor = processor::NewCustomerProcessorImpl(repositories.customerRepository);
 
   Services services;
   // Tokens are signed with the configured secret only; it is never logged.
@@ -103,6 +105,7 @@ void App::Initialize(const config::Config& cfg) {
   services.productVariantService = service::NewProductVariantService(processors.productVariantProcessor);
   // sales: payment methods, customers, tables
   services.paymentMethodService = service::NewPaymentMethodService(processors.paymentMethodProcessor);
+  services.customerService = service::NewCustomerService(processors.customerProcessor);
 
   Validators validators;
   validators.outletValidator = validator::NewOutletValidator(std::make_shared<validator::FieldValidator>());
@@ -115,6 +118,7 @@ void App::Initialize(const config::Config& cfg) {
   // sales: payment methods, customers, tables
   validators.paymentMethodValidator =
       validator::NewPaymentMethodValidator(std::make_shared<validator::FieldValidator>());
+  validators.customerValidator = validator::NewCustomerValidator(std::make_shared<validator::FieldValidator>());
 
   auto authMiddleware = middleware::NewAuthMiddleware(services.authService);
   router_ = router::NewRouter(cfg, std::make_shared<handler::HealthHandler>(), authMiddleware, services, validators);

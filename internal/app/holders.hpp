@@ -12,6 +12,7 @@
 #include "internal/processor/organization_processor.hpp"
 #include "internal/processor/outlet_processor.hpp"
 #include "internal/processor/outlet_setting_processor.hpp"
+#include "internal/processor/customer_processor.hpp"
 #include "internal/processor/payment_method_processor.hpp"
 #include "internal/processor/user_processor.hpp"
 #include "internal/repository/analytics_repository.hpp"
@@ -25,6 +26,7 @@
 #include "internal/repository/organization_repository.hpp"
 #include "internal/repository/outlet_repository.hpp"
 #include "internal/repository/outlet_setting_repository.hpp"
+#include "internal/repository/customer_repository.hpp"
 #include "internal/repository/payment_method_repository.hpp"
 #include "internal/repository/user_repository.hpp"
 #include "internal/service/auth_service.hpp"
@@ -36,12 +38,14 @@
 #include "internal/service/organization_service.hpp"
 #include "internal/service/outlet_service.hpp"
 #include "internal/service/outlet_setting_service.hpp"
+#include "internal/service/customer_service.hpp"
 #include "internal/service/payment_method_service.hpp"
 #include "internal/service/user_service.hpp"
 #include "internal/validator/category_validator.hpp"
 #include "internal/validator/product_variant_validator.hpp"
 #include "internal/validator/organization_validator.hpp"
 #include "internal/validator/outlet_validator.hpp"
+#include "internal/validator/customer_validator.hpp"
 #include "internal/validator/payment_method_validator.hpp"
 #include "internal/validator/user_validator.hpp"
 
@@ -66,6 +70,7 @@ struct Repositories {
   std::shared_ptr<repository::InventoryRepositoryImpl> inventoryRepository;
   // sales: payment methods, customers, tables
   std::shared_ptr<repository::PaymentMethodRepositoryImpl> paymentMethodRepository;
+  std::shared_ptr<repository::CustomerRepositoryImpl> customerRepository;
 };
 
 struct Processors {
@@ -82,6 +87,7 @@ struct Processors {
   std::shared_ptr<processor::ProductVariantProcessorImpl> productVariantProcessor;
   // sales: payment methods, customers, tables
   std::shared_ptr<processor::PaymentMethodProcessorImpl> paymentMethodProcessor;
+  std::shared_ptr<processor::CustomerProcessorImpl> customerProcessor;
 };
 
 struct Services {
@@ -99,6 +105,7 @@ struct Services {
   std::shared_ptr<service::ProductVariantServiceImpl> productVariantService;
   // sales: payment methods, customers, tables
   std::shared_ptr<service::PaymentMethodServiceImpl> paymentMethodService;
+  std::shared_ptr<service::CustomerServiceImpl> customerService;
 };
 
 struct Validators {
@@ -111,6 +118,7 @@ struct Validators {
   std::shared_ptr<validator::ProductVariantValidatorImpl> productVariantValidator;
   // sales: payment methods, customers, tables
   std::shared_ptr<validator::PaymentMethodValidatorImpl> paymentMethodValidator;
+  std::shared_ptr<validator::CustomerValidatorImpl> customerValidator;
 };
 
 }  // namespace pos::app

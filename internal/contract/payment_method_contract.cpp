@@ -42,8 +42,4 @@ Json PaymentMethodResponse::ToJson() const {
   return j;
 }
 
-Json ListPaymentMethodsResponse::ToJson() const {
-  return FlatList("payment_methods", payment_methods, total_count, page, limit, total_pages);
-}
-
 }  // namespace pos::contract

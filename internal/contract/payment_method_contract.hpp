@@ -60,14 +60,8 @@ struct PaymentMethodResponse {
   Json ToJson() const;
 };
 
-struct ListPaymentMethodsResponse {
-  std::vector<PaymentMethodResponse> payment_methods;
-  std::int64_t total_count = 0;
-  std::int64_t page = 0;
-  std::int64_t limit = 0;
-  std::int64_t total_pages = 0;
-
-  Json ToJson() const;
+struct ListPaymentMethodsResponse : FlatPage<PaymentMethodResponse> {
+  Json ToJson() const { return FlatPage::ToJson("payment_methods"); }
 };
 
 }  // namespace pos::contract

@@ -99,6 +99,18 @@ Json FlatList(const char* key, const std::vector<Row>& rows, std::int64_t total_
               {"total_pages", total_pages}};
 }
 
+// The rows of one page and the four paging numbers, written flat.
+template <class Row>
+struct FlatPage {
+  std::vector<Row> rows;
+  std::int64_t total_count = 0;
+  std::int64_t page = 0;
+  std::int64_t limit = 0;
+  std::int64_t total_pages = 0;
+
+  Json ToJson(const char* key) const { return FlatList(key, rows, total_count, page, limit, total_pages); }
+};
+
 struct PaginationResponse {
   std::int64_t total_count = 0;
   std::int64_t page = 0;

@@ -13,8 +13,8 @@ contract::PaymentMethodResponse PaymentMethodModelToContract(const models::Payme
 
 contract::ListPaymentMethodsResponse ListPaymentMethodsModelToContract(const models::ListPaymentMethodsResponse& l) {
   contract::ListPaymentMethodsResponse out;
-  out.payment_methods.reserve(l.payment_methods.size());
-  for (const auto& m : l.payment_methods) out.payment_methods.push_back(PaymentMethodModelToContract(m));
+  out.rows.reserve(l.payment_methods.size());
+  for (const auto& m : l.payment_methods) out.rows.push_back(PaymentMethodModelToContract(m));
   out.total_count = l.total_count;
   out.page = l.page;
   out.limit = l.limit;

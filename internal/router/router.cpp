@@ -21,7 +21,8 @@ Router::Router(const config::Config& config, std::shared_ptr<handler::HealthHand
       ingredientHandler_(handler::NewIngredientHandler(services.ingredientService)),
       // sales: payment methods, customers, tables
       paymentMethodHandler_(
-          handler::NewPaymentMethodHandler(services.paymentMethodService, validators.paymentMethodValidator)) {}
+          handler::NewPaymentMethodHandler(services.paymentMethodService, validators.paymentMethodValidator)),
+      customerHandler_(handler::NewCustomerHandler(services.customerService, validators.customerValidator)) {}
 
 std::shared_ptr<Router> NewRouter(const config::Config& config, std::shared_ptr<handler::HealthHandler> health,
                                   std::shared_ptr<middleware::AuthMiddleware> auth_middleware,
@@ -54,6 +55,7 @@ std::vector<RouteRow> Router::RouteTable() const {
   using handler::UnitHandler;
   using handler::IngredientHandler;
   using handler::PaymentMethodHandler;
+  using handler::CustomerHandler;
   return {
       {"POST",   "/auth/login",                         Guard::P, Op(authHandler_, &AuthHandler::Login), Execution::Hashing},
       {"POST",   "/auth/logout",                        Guard::P, Op(authHandler_, &AuthHandler::Logout)},
@@ -102,6 +104,13 @@ std::vector<RouteRow> Router::RouteTable() const {
       {"GET",    "/ingredients/:id",                    Guard::M, Op(ingredientHandler_, &IngredientHandler::GetByID)},
       {"PUT",    "/ingredients/:id",                    Guard::M, Op(ingredientHandler_, &IngredientHandler::Update)},
       {"DELETE", "/ingredients/:id",                    Guard::M, Op(ingredientHandler_, &IngredientHandler::Delete)},
+      {"POST",   "/customers",                          Guard::M, Op(customerHandler_, &CustomerHandler::CreateCustomer)},
+      {"GET",    "/customers",                          Guard::M, Op(customerHandler_, &CustomerHandler::ListCustomers)},
+      {"GET",    "/customers/:id",                      Guard::M, Op(customerHandler_, &CustomerHandler::GetCustomer)},
+      {"PUT",    "/customers/:id",                      Guard::M, Op(customerHandler_, &CustomerHandler::UpdateCustomer)},
+      {"DELETE", "/customers/:id",                      Guard::M, Op(customerHandler_, &CustomerHandler::DeleteCustomer)},
+      {"POST",   "/customers/set-default",              Guard::M, Op(customerHandler_, &CustomerHandler::SetDefaultCustomer)},
+      {"GET",    "/customers/default",                  Guard::M, Op(customerHandler_, &CustomerHandler::GetDefaultCustomer)},
       {"GET",    "/outlets/list",                       Guard::M, Op(outletHandler_, &OutletHandler::ListOutlets)},
       {"GET",    "/outlets/detail/:id",                 Guard::M, Op(outletHandler_, &OutletHandler::GetOutlet)},
       {"PUT",    "/outlets/detail/:id",                 Guard::M, Op(outletHandler_, &OutletHandler::UpdateOutlet)},

@@ -13,6 +13,7 @@
 #include "internal/handler/organization_handler.hpp"
 #include "internal/handler/outlet_handler.hpp"
 #include "internal/handler/outlet_setting_handler.hpp"
+#include "internal/handler/customer_handler.hpp"
 #include "internal/handler/payment_method_handler.hpp"
 #include "internal/handler/user_handler.hpp"
 #include "internal/middleware/auth_middleware.hpp"
@@ -61,6 +62,7 @@ class Router {
   std::shared_ptr<handler::IngredientHandler> ingredientHandler_;
   // sales: payment methods, customers, tables
   std::shared_ptr<handler::PaymentMethodHandler> paymentMethodHandler_;
+  std::shared_ptr<handler::CustomerHandler> customerHandler_;
 };
 
 std::shared_ptr<Router> NewRouter(const config::Config& config, std::shared_ptr<handler::HealthHandler> health,
