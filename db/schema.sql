@@ -362,3 +362,25 @@ CREATE TABLE IF NOT EXISTS ingredients (
 CREATE INDEX IF NOT EXISTS idx_ingredients_organization_id ON ingredients (organization_id);
 CREATE INDEX IF NOT EXISTS idx_ingredients_outlet_id ON ingredients (outlet_id);
 CREATE INDEX IF NOT EXISTS idx_ingredients_unit_id ON ingredients (unit_id);
+
+
+-- Uploaded files. Nothing makes file_name unique: the upload looks first.
+CREATE TABLE IF NOT EXISTS files (
+  id uuid PRIMARY KEY DEFAULT gen_random_uuid(),
+  organization_id uuid NOT NULL,
+  user_id uuid NOT NULL,
+  file_name varchar(255) NOT NULL,
+  original_name varchar(255) NOT NULL,
+  file_url varchar(500) NOT NULL,
+  file_size bigint NOT NULL,
+  mime_type varchar(100) NOT NULL,
+  file_type varchar(50) NOT NULL,
+  upload_path varchar(500) NOT NULL,
+  is_public boolean DEFAULT true,
+  metadata jsonb,
+  created_at timestamp,
+  updated_at timestamp
+);
+CREATE INDEX IF NOT EXISTS idx_files_organization_id ON files (organization_id);
+CREATE INDEX IF NOT EXISTS idx_files_user_id ON files (user_id);
+CREATE INDEX IF NOT EXISTS idx_files_file_name ON files (file_name);

@@ -51,6 +51,7 @@ void App::Initialize(const config::Config& cfg) {
   repositories.organizationRepository = repository::NewOrganizationRepositoryImpl(db_);
   repositories.outletRepository = repository::NewOutletRepositoryImpl(db_);
   repositories.outletSettingRepository = repository::NewOutletSettingRepositoryImpl(db_);
+  repositories.fileRepository = repository::NewFileRepositoryImpl(db_);
   repositories.txManager = std::make_shared<db::TxManager>(db_);
   // catalog
   repositories.categoryRepository = repository::NewCategoryRepositoryImpl(db_);
@@ -68,6 +69,7 @@ void App::Initialize(const config::Config& cfg) {
   repositories.customerRepository = repository::NewCustomerRepositoryImpl(db_);
 
   Processors processors;
+  processors.fileClient = client::NewFileClient(cfg.S3Config);
   processors.userProcessor = processor::NewUserProcessor(repositories.userRepository,
                                                          repositories.organizationRepository, repositories.outletRepository);
   processors.organizationProcessor = processor::NewOrganizationProcessorImpl(
@@ -88,6 +90,7 @@ void App::Initialize(const config::Config& cfg) {
   // sales: payment methods, customers, tables
   processors.paymentMethodProcessor = processor::NewPaymentMethodProcessorImpl(repositories.paymentMethodRepository);
   processors.customerProcessor = processor::NewCustomerProcessorImpl(repositories.customerRepository);
+  processors.fileProcessor = processor::NewFileProcessorImpl(repositories.fileRepository, processors.fileClient);
 
   Services services;
   // Tokens are signed with the configured secret only; it is never logged.
@@ -106,6 +109,7 @@ void App::Initialize(const config::Config& cfg) {
   // sales: payment methods, customers, tables
   services.paymentMethodService = service::NewPaymentMethodService(processors.paymentMethodProcessor);
   services.customerService = service::NewCustomerService(processors.customerProcessor);
+  services.fileService = service::NewFileService(processors.fileProcessor);
 
   Validators validators;
   validators.outletValidator = validator::NewOutletValidator(std::make_shared<validator::FieldValidator>());
@@ -119,6 +123,7 @@ void App::Initialize(const config::Config& cfg) {
   validators.paymentMethodValidator =
       validator::NewPaymentMethodValidator(std::make_shared<validator::FieldValidator>());
   validators.customerValidator = validator::NewCustomerValidator(std::make_shared<validator::FieldValidator>());
+  validators.fileValidator = validator::NewFileValidatorImpl();
 
   auto authMiddleware = middleware::NewAuthMiddleware(services.authService);
   router_ = router::NewRouter(cfg, std::make_shared<handler::HealthHandler>(), authMiddleware, services, validators);

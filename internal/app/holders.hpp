@@ -3,9 +3,11 @@
 // After wiring they live on inside the components that hold each other.
 #include <memory>
 
+#include "internal/client/file_client.hpp"
 #include "internal/db/transaction.hpp"
 #include "internal/processor/analytics_processor.hpp"
 #include "internal/processor/category_processor.hpp"
+#include "internal/processor/file_processor.hpp"
 #include "internal/processor/unit_processor.hpp"
 #include "internal/processor/ingredient_processor.hpp"
 #include "internal/processor/product_variant_processor.hpp"
@@ -17,6 +19,7 @@
 #include "internal/processor/user_processor.hpp"
 #include "internal/repository/analytics_repository.hpp"
 #include "internal/repository/category_repository.hpp"
+#include "internal/repository/file_repository.hpp"
 #include "internal/repository/unit_repository.hpp"
 #include "internal/repository/ingredient_repository.hpp"
 #include "internal/repository/inventory_movement_repository.hpp"
@@ -32,6 +35,7 @@
 #include "internal/service/auth_service.hpp"
 #include "internal/service/analytics_service.hpp"
 #include "internal/service/category_service.hpp"
+#include "internal/service/file_service.hpp"
 #include "internal/service/unit_service.hpp"
 #include "internal/service/ingredient_service.hpp"
 #include "internal/service/product_variant_service.hpp"
@@ -42,6 +46,7 @@
 #include "internal/service/payment_method_service.hpp"
 #include "internal/service/user_service.hpp"
 #include "internal/validator/category_validator.hpp"
+#include "internal/validator/file_validator.hpp"
 #include "internal/validator/product_variant_validator.hpp"
 #include "internal/validator/organization_validator.hpp"
 #include "internal/validator/outlet_validator.hpp"
@@ -56,6 +61,7 @@ struct Repositories {
   std::shared_ptr<repository::OrganizationRepositoryImpl> organizationRepository;
   std::shared_ptr<repository::OutletRepositoryImpl> outletRepository;
   std::shared_ptr<repository::OutletSettingRepositoryImpl> outletSettingRepository;
+  std::shared_ptr<repository::FileRepositoryImpl> fileRepository;
   std::shared_ptr<db::TxManager> txManager;
   // catalog
   std::shared_ptr<repository::CategoryRepositoryImpl> categoryRepository;
@@ -88,6 +94,8 @@ struct Processors {
   // sales: payment methods, customers, tables
   std::shared_ptr<processor::PaymentMethodProcessorImpl> paymentMethodProcessor;
   std::shared_ptr<processor::CustomerProcessorImpl> customerProcessor;
+  std::shared_ptr<client::S3FileClientImpl> fileClient;  // null when the store could not be set up
+  std::shared_ptr<processor::FileProcessorImpl> fileProcessor;
 };
 
 struct Services {
@@ -106,6 +114,7 @@ struct Services {
   // sales: payment methods, customers, tables
   std::shared_ptr<service::PaymentMethodServiceImpl> paymentMethodService;
   std::shared_ptr<service::CustomerServiceImpl> customerService;
+  std::shared_ptr<service::FileServiceImpl> fileService;
 };
 
 struct Validators {
@@ -119,6 +128,7 @@ struct Validators {
   // sales: payment methods, customers, tables
   std::shared_ptr<validator::PaymentMethodValidatorImpl> paymentMethodValidator;
   std::shared_ptr<validator::CustomerValidatorImpl> customerValidator;
+  std::shared_ptr<validator::FileValidatorImpl> fileValidator;
 };
 
 }  // namespace pos::app

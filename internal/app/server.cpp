@@ -146,9 +146,20 @@ class RequestParser final : public http::request_parser<http::string_body> {
   }
 };
 
-// A refusal and the end of the connection. What the client still sends (the
-// rest of a body or head) is drained for a moment after our half-close, so it
-// reads the answer rather than a reset.
+// After an answer to a request that was not read whole: what the client still
+// sends (the rest of a body or head) is drained for a moment after our
+// half-close, so it reads the answer rather than a reset.
+net::awaitable<void> DrainAfterAnswer(beast::tcp_stream& stream) {
+  error_code ec;
+  stream.socket().shutdown(tcp::socket::shutdown_send, ec);
+  stream.expires_after(std::chrono::milliseconds(500));
+  static thread_local char sink[16 * 1024];
+  for (std::size_t drained = 0; !ec && drained < 4 * 1024 * 1024;) {
+    drained += co_await stream.async_read_some(net::buffer(sink), net::redirect_error(net::use_awaitable, ec));
+  }
+}
+
+// A refusal and the end of the connection.
 net::awaitable<void> AnswerAndClose(beast::tcp_stream& stream, http::status status, std::string_view cause,
                                     unsigned version, std::chrono::seconds write_timeout) {
   router::Response res{status, version};
@@ -162,12 +173,7 @@ net::awaitable<void> AnswerAndClose(beast::tcp_stream& stream, http::status stat
   stream.expires_after(write_timeout);
   co_await http::async_write(stream, res, net::redirect_error(net::use_awaitable, ec));
   if (ec) co_return;
-  stream.socket().shutdown(tcp::socket::shutdown_send, ec);
-  stream.expires_after(std::chrono::milliseconds(500));
-  static thread_local char sink[16 * 1024];
-  for (std::size_t drained = 0; !ec && drained < 4 * 1024 * 1024;) {
-    drained += co_await stream.async_read_some(net::buffer(sink), net::redirect_error(net::use_awaitable, ec));
-  }
+  co_await DrainAfterAnswer(stream);
 }
 
 net::awaitable<void> Session(tcp::socket socket, Server::Worker& w, std::shared_ptr<Server::Shared> sh) {
@@ -224,29 +230,54 @@ net::awaitable<void> Session(tcp::socket socket, Server::Worker& w, std::shared_
                               parser.get().version(), opt.write_timeout);
       break;
     }
-    // A declared Content-Length over the limit already fails the header.
-    if (!ec && beast::iequals(parser.get()[http::field::expect], "100-continue")) {
+    // A declared Content-Length over the server's limit already fails the
+    // header. The route is known from the header alone, so a route with a
+    // tighter bound of its own refuses a larger body before reading it.
+    std::optional<router::Plan> plan;
+    bool unplanned = false;
+    bool over = ec == http::error::body_limit;
+    if (!ec || over) {
+      try {
+        plan = sh->engine->Prepare(parser.get());
+      } catch (...) {
+        unplanned = true;
+      }
+    }
+    const std::size_t route_limit = plan && plan->route ? plan->route->body_limit : 0;
+    if (!ec && route_limit != 0 && route_limit < opt.body_limit) {
+      const auto declared = parser.content_length();
+      if (declared && *declared > route_limit) {
+        over = true;
+      } else {
+        parser.body_limit(route_limit);
+      }
+    }
+    if (!ec && !over && beast::iequals(parser.get()[http::field::expect], "100-continue")) {
       static constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
       co_await net::async_write(stream, net::buffer(kContinue.data(), kContinue.size()),
                                 net::redirect_error(net::use_awaitable, ec));
       if (ec) break;
     }
-    if (!ec) co_await http::async_read(stream, buffer, parser, net::redirect_error(net::use_awaitable, ec));
-    if (ec == http::error::body_limit) {
+    if (!ec && !over) {
+      co_await http::async_read(stream, buffer, parser, net::redirect_error(net::use_awaitable, ec));
+    }
+    over = over || ec == http::error::body_limit;
+    if (over && route_limit == 0) {
       co_await AnswerAndClose(stream, http::status::payload_too_large, "request body too large",
                               parser.get().version(), opt.write_timeout);
       break;
     }
-    if (ec) break;
+    if (ec && !over) break;
     ++served;
 
     router::Request req = parser.release();
     router::Response res{http::status::ok, req.version()};
-    std::optional<router::Plan> plan;
-    try {
-      plan = sh->engine->Prepare(req);
-    } catch (...) {
-      WriteFault(res);
+    if (unplanned) WriteFault(res);
+    if (over) {
+      // The route answers an oversized body itself, without it.
+      req.body().clear();
+      req.body().shrink_to_fit();
+      plan->body_over_limit = true;
     }
     // The answer is encoded and sent by the thread that made it, while the
     // coroutine waits: the I/O thread only writes what the socket did not
@@ -254,7 +285,7 @@ net::awaitable<void> Session(tcp::socket socket, Server::Worker& w, std::shared_
     bool keep = false, stay = false;
     std::size_t sent = 0;
     auto finish = [&] {
-      keep = req.keep_alive() && !sh->stopping.load();
+      keep = !over && req.keep_alive() && !sh->stopping.load();
       res.keep_alive(keep);
       res.prepare_payload();
       Encode(res, wire);
@@ -283,6 +314,10 @@ net::awaitable<void> Session(tcp::socket socket, Server::Worker& w, std::shared_
       stream.expires_after(opt.write_timeout);
       co_await net::async_write(stream, net::buffer(wire.data() + sent, wire.size() - sent),
                                 net::redirect_error(net::use_awaitable, ec));
+    }
+    if (over && !ec) {
+      if (!w.ioc.get_executor().running_in_this_thread()) co_await net::post(w.ioc.get_executor(), net::use_awaitable);
+      co_await DrainAfterAnswer(stream);
     }
     if (ec || !keep) break;
   }

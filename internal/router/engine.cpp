@@ -84,10 +84,10 @@ RouterGroup RouterGroup::Group(std::string_view relative, HandlersChain middlewa
 }
 
 void RouterGroup::Handle(std::string_view method, std::string_view relative, HandlerFunc handler,
-                         Execution execution) const {
+                         Execution execution, std::size_t body_limit) const {
   HandlersChain chain = handlers_;
   chain.push_back(std::move(handler));
-  engine_->AddRoute(std::string(method), JoinPaths(prefix_, relative), std::move(chain), execution);
+  engine_->AddRoute(std::string(method), JoinPaths(prefix_, relative), std::move(chain), execution, body_limit);
 }
 
 Engine::Engine() = default;
@@ -102,13 +102,15 @@ RouterGroup Engine::Group(std::string_view prefix, HandlersChain middleware) {
   return RouterGroup(this, std::string(prefix), std::move(middleware));
 }
 
-void Engine::AddRoute(std::string method, std::string path, HandlersChain chain, Execution execution) {
+void Engine::AddRoute(std::string method, std::string path, HandlersChain chain, Execution execution,
+                      std::size_t body_limit) {
   auto route = std::make_unique<Route>();
   route->method = method;
   route->path = path;
   route->chain = global_;
   for (auto& h : chain) route->chain.push_back(std::move(h));
   route->execution = execution;
+  route->body_limit = body_limit;
 
   auto& root = trees_[method];
   if (!root) root = std::make_unique<Node>();
@@ -210,6 +212,7 @@ void Engine::Execute(const Plan& plan, const Request& req, Response& res) const 
   }
 
   Context c(req, res, plan.path, raw_query);
+  if (plan.body_over_limit) c.MarkBodyOverLimit();
   if (plan.kind == Plan::Kind::Route) {
     c.Reset(&plan.route->chain, plan.params);
     c.Next();

@@ -22,6 +22,9 @@ struct Route {
   std::string path;
   HandlersChain chain;
   Execution execution = Execution::Blocking;
+  // The route's own bound on request bodies (0: the server's). A body past it is
+  // not read: the chain runs with an empty body and Context::BodyOverLimit().
+  std::size_t body_limit = 0;
 };
 
 class Engine;
@@ -34,7 +37,7 @@ class RouterGroup {
   RouterGroup Group(std::string_view relative, HandlersChain middleware = {}) const;
   void Use(HandlerFunc middleware) { handlers_.push_back(std::move(middleware)); }
   void Handle(std::string_view method, std::string_view relative, HandlerFunc handler,
-              Execution execution = Execution::Blocking) const;
+              Execution execution = Execution::Blocking, std::size_t body_limit = 0) const;
   void GET(std::string_view p, HandlerFunc h) const { Handle("GET", p, std::move(h)); }
   void POST(std::string_view p, HandlerFunc h) const { Handle("POST", p, std::move(h)); }
   void PUT(std::string_view p, HandlerFunc h) const { Handle("PUT", p, std::move(h)); }
@@ -54,6 +57,7 @@ struct Plan {
   std::string path;      // decoded path
   std::string location;  // redirect target
   Execution execution = Execution::Inline;
+  bool body_over_limit = false;  // set by the server when the route's body bound was passed
 };
 
 class Engine {
@@ -66,7 +70,8 @@ class Engine {
   // Global middleware, run for every matched and unmatched request.
   void Use(HandlerFunc middleware);
   RouterGroup Group(std::string_view prefix, HandlersChain middleware = {});
-  void AddRoute(std::string method, std::string path, HandlersChain chain, Execution execution);
+  void AddRoute(std::string method, std::string path, HandlersChain chain, Execution execution,
+                std::size_t body_limit = 0);
 
   // Matching is cheap and runs on the I/O thread; Execute may block.
   Plan Prepare(const Request& req) const;

@@ -40,6 +40,9 @@ class Context {
   std::string_view RawQuery() const { return raw_query_; }      // as sent, without '?'
   std::string_view Header(std::string_view name) const;         // case-insensitive; "" when absent
   const std::string& Body() const { return req_.body(); }
+  // The body passed the route's own bound and was not read (Body() is empty).
+  bool BodyOverLimit() const { return body_over_limit_; }
+  void MarkBodyOverLimit() { body_over_limit_ = true; }
   // Decoded path parameter; "" when the route has none of that name.
   std::string_view Param(std::string_view name) const;
   // First decoded value of a query key ("+" reads as a blank); nullopt when absent.
@@ -93,6 +96,7 @@ class Context {
   int index_ = -1;
   bool written_ = false;
   bool status_set_ = false;
+  bool body_over_limit_ = false;
   mutable std::optional<std::vector<std::pair<std::string, std::string>>> query_;
 };
 

@@ -16,6 +16,8 @@ Router::Router(const config::Config& config, std::shared_ptr<handler::HealthHand
       authHandler_(handler::NewAuthHandler(services.authService)),
       userHandler_(handler::NewUserHandler(services.userService, validators.userValidator)),
       categoryHandler_(handler::NewCategoryHandler(services.categoryService, validators.categoryValidator)),
+      fileHandler_(handler::NewFileHandler(services.fileService, validators.fileValidator,
+                                           std::make_shared<transformer::ResponseTransformer>())),
       analyticsHandler_(handler::NewAnalyticsHandler(services.analyticsService)),
       unitHandler_(handler::NewUnitHandler(services.unitService)),
       ingredientHandler_(handler::NewIngredientHandler(services.ingredientService)),
@@ -56,6 +58,7 @@ std::vector<RouteRow> Router::RouteTable() const {
   using handler::IngredientHandler;
   using handler::PaymentMethodHandler;
   using handler::CustomerHandler;
+  using handler::FileHandler;
   return {
       {"POST",   "/auth/login",                         Guard::P, Op(authHandler_, &AuthHandler::Login), Execution::Hashing},
       {"POST",   "/auth/logout",                        Guard::P, Op(authHandler_, &AuthHandler::Logout)},
@@ -87,6 +90,11 @@ std::vector<RouteRow> Router::RouteTable() const {
       {"GET",    "/units/:id",                          Guard::M, Op(unitHandler_, &UnitHandler::GetByID)},
       {"PUT",    "/units/:id",                          Guard::M, Op(unitHandler_, &UnitHandler::Update)},
       {"DELETE", "/units/:id",                          Guard::M, Op(unitHandler_, &UnitHandler::Delete)},
+      {"GET",    "/files/organization",                 Guard::M, Op(fileHandler_, &FileHandler::GetFilesByOrganization)},
+      {"GET",    "/files/user",                         Guard::M, Op(fileHandler_, &FileHandler::GetFilesByUser)},
+      {"GET",    "/files/:id",                          Guard::M, Op(fileHandler_, &FileHandler::GetFileByID)},
+      {"POST",   "/files/upload",                       Guard::M, Op(fileHandler_, &FileHandler::UploadFile), Execution::Blocking, handler::kUploadBodyLimit},
+      {"PUT",    "/files/:id",                          Guard::M, Op(fileHandler_, &FileHandler::UpdateFile)},
       {"GET",    "/analytics/payment-methods",          Guard::M, Op(analyticsHandler_, &AnalyticsHandler::GetPaymentMethodAnalytics)},
       {"GET",    "/analytics/sales",                    Guard::M, Op(analyticsHandler_, &AnalyticsHandler::GetSalesAnalytics)},
       {"GET",    "/analytics/products",                 Guard::M, Op(analyticsHandler_, &AnalyticsHandler::GetProductAnalytics)},
@@ -137,7 +145,7 @@ void Router::addAppRoutes(Engine& engine) const {
       case Guard::M: chain = {auth.front(), adminOrManager}; break;
       case Guard::S: chain = {auth.front(), superAdmin}; break;
     }
-    api.Group("", std::move(chain)).Handle(row.method, row.path, row.handler, row.execution);
+    api.Group("", std::move(chain)).Handle(row.method, row.path, row.handler, row.execution, row.body_limit);
   }
 }
 

@@ -7,6 +7,7 @@
 #include "internal/handler/auth_handler.hpp"
 #include "internal/handler/analytics_handler.hpp"
 #include "internal/handler/category_handler.hpp"
+#include "internal/handler/file_handler.hpp"
 #include "internal/handler/unit_handler.hpp"
 #include "internal/handler/ingredient_handler.hpp"
 #include "internal/handler/health_handler.hpp"
@@ -30,6 +31,7 @@ struct RouteRow {
   Guard guard;
   HandlerFunc handler;
   Execution execution = Execution::Blocking;  // Hashing for routes that run bcrypt
+  std::size_t body_limit = 0;  // the route's own bound on request bodies; 0: the server's
 };
 
 class Router {
@@ -57,6 +59,7 @@ class Router {
   std::shared_ptr<handler::UserHandler> userHandler_;
   // catalog
   std::shared_ptr<handler::CategoryHandler> categoryHandler_;
+  std::shared_ptr<handler::FileHandler> fileHandler_;
   std::shared_ptr<handler::AnalyticsHandler> analyticsHandler_;
   std::shared_ptr<handler::UnitHandler> unitHandler_;
   std::shared_ptr<handler::IngredientHandler> ingredientHandler_;

@@ -11,7 +11,6 @@
 #include <limits>
 #include <vector>
 
-#include "internal/util/digest.hpp"
 #include "internal/util/strings.hpp"
 
 namespace pos::util::jwt {
@@ -107,7 +106,6 @@ Result<std::string> Mac(const char* digest, std::string_view secret, std::string
     return Fail("hmac computation failed");
   }
   return std::string(reinterpret_cast<const char*>(out.data()), len);
-  return Hmac(md, secret, data);
 }
 
 std::unexpected<Error> Malformed(std::string_view why) { return Fail(Cat({"token is malformed: ", why})); }
