@@ -4,6 +4,7 @@
 #include "internal/router/binding.hpp"
 #include "internal/router/multipart.hpp"
 #include "internal/util/strings.hpp"
+#include "internal/util/uuid.hpp"
 
 namespace pos::handler {
 namespace {
@@ -17,6 +18,20 @@ constexpr std::string_view kByUser = "FileHandler::GetFilesByUser";
 void LogFailure(router::Context& c, std::string_view op, std::string_view what, const Error& err) {
   logger::FromContext(c.Ctx()).WithError(err).Error(util::Cat({op, " -> ", what}));
 }
+
+// The data of a result with its success status, or its failure with 500.
+template <class T, class ToJson>
+void Reply(router::Context& c, const transformer::Transformer& t, const Result<T>& r, std::string_view op,
+           std::string_view failure, int status, std::string_view success, ToJson to_json) {
+  if (!r) {
+    LogFailure(c, op, failure, r.error());
+    t.Error(c, 500, failure, &r.error());
+    return;
+  }
+  t.Success(c, status, success, to_json(*r));
+}
+
+contract::Json FileBody(const contract::FileResponse& f) { return f.ToJson(); }
 
 contract::Json ListBody(const std::vector<contract::FileResponse>& files) {
   contract::ListFilesResponse out;
@@ -33,6 +48,17 @@ std::optional<std::string> FormText(const router::MultipartForm& form, std::stri
   auto v = form.Value(name);
   if (v && v->empty()) return std::nullopt;
   return v;
+}
+
+// The path's file id, or the 400 answer.
+std::optional<util::UUID> FileID(router::Context& c, const transformer::Transformer& t, std::string_view op) {
+  auto id = router::ParamUUID(c, "id");
+  if (!id) {
+    LogFailure(c, op, "Invalid file ID", id.error());
+    t.Error(c, 400, "Invalid file ID", &id.error());
+    return std::nullopt;
+  }
+  return *id;
 }
 
 }  // namespace
@@ -72,73 +98,40 @@ void FileHandler::UploadFile(router::Context& c) const {
     file.size = static_cast<std::int64_t>(part->Size());
     file.content = part->data;
   }
-  auto saved = fileService_->UploadFile(c.Ctx(), &file, &req, info.OrganizationID, info.UserID);
-  if (!saved) {
-    LogFailure(c, kUpload, "Failed to upload file", saved.error());
-    transformer_->Error(c, 500, "Failed to upload file", &saved.error());
-    return;
-  }
-  transformer_->Success(c, 201, "File uploaded successfully", saved->ToJson());
+  Reply(c, *transformer_, fileService_->UploadFile(c.Ctx(), &file, &req, info.OrganizationID, info.UserID), kUpload,
+        "Failed to upload file", 201, "File uploaded successfully", FileBody);
 }
 
 void FileHandler::GetFileByID(router::Context& c) const {
-  auto id = router::ParamUUID(c, "id");
-  if (!id) {
-    LogFailure(c, kGet, "Invalid file ID", id.error());
-    transformer_->Error(c, 400, "Invalid file ID", &id.error());
-    return;
-  }
-  auto file = fileService_->GetFileByID(c.Ctx(), *id);
-  if (!file) {
-    LogFailure(c, kGet, "Failed to get file", file.error());
-    transformer_->Error(c, 500, "Failed to get file", &file.error());
-    return;
-  }
-  transformer_->Success(c, 200, "File retrieved successfully", file->ToJson());
+  auto id = FileID(c, *transformer_, kGet);
+  if (!id) return;
+  Reply(c, *transformer_, fileService_->GetFileByID(c.Ctx(), *id), kGet, "Failed to get file", 200,
+        "File retrieved successfully", FileBody);
 }
 
 void FileHandler::UpdateFile(router::Context& c) const {
-  auto id = router::ParamUUID(c, "id");
-  if (!id) {
-    LogFailure(c, kUpdate, "Invalid file ID", id.error());
-    transformer_->Error(c, 400, "Invalid file ID", &id.error());
-    return;
-  }
+  auto id = FileID(c, *transformer_, kUpdate);
+  if (!id) return;
   auto req = router::BindJSON<contract::UpdateFileRequest>(c);
   if (!req) {
     LogFailure(c, kUpdate, "Invalid request body", req.error());
     transformer_->Error(c, 400, "Invalid request body", &req.error());
     return;
   }
-  auto file = fileService_->UpdateFile(c.Ctx(), *id, *req);
-  if (!file) {
-    LogFailure(c, kUpdate, "Failed to update file", file.error());
-    transformer_->Error(c, 500, "Failed to update file", &file.error());
-    return;
-  }
-  transformer_->Success(c, 200, "File updated successfully", file->ToJson());
+  Reply(c, *transformer_, fileService_->UpdateFile(c.Ctx(), *id, *req), kUpdate, "Failed to update file", 200,
+        "File updated successfully", FileBody);
 }
 
 void FileHandler::GetFilesByOrganization(router::Context& c) const {
   const auto info = appcontext::FromGinContext(c.Ctx());
-  auto files = fileService_->GetFileByOrganizationID(c.Ctx(), info.OrganizationID);
-  if (!files) {
-    LogFailure(c, kByOrganization, "Failed to get files by organization", files.error());
-    transformer_->Error(c, 500, "Failed to get files by organization", &files.error());
-    return;
-  }
-  transformer_->Success(c, 200, "Files retrieved successfully", ListBody(*files));
+  Reply(c, *transformer_, fileService_->GetFileByOrganizationID(c.Ctx(), info.OrganizationID), kByOrganization,
+        "Failed to get files by organization", 200, "Files retrieved successfully", ListBody);
 }
 
 void FileHandler::GetFilesByUser(router::Context& c) const {
   const auto info = appcontext::FromGinContext(c.Ctx());
-  auto files = fileService_->GetFileByUserID(c.Ctx(), info.UserID);
-  if (!files) {
-    LogFailure(c, kByUser, "Failed to get files by user", files.error());
-    transformer_->Error(c, 500, "Failed to get files by user", &files.error());
-    return;
-  }
-  transformer_->Success(c, 200, "Files retrieved successfully", ListBody(*files));
+  Reply(c, *transformer_, fileService_->GetFileByUserID(c.Ctx(), info.UserID), kByUser,
+        "Failed to get files by user", 200, "Files retrieved successfully", ListBody);
 }
 
 }  // namespace pos::handler
