@@ -85,6 +85,9 @@ void App::Initialize(const config::Config& cfg) {
   processors.ingredientProcessor = processor::NewIngredientProcessorImpl(
       repositories.ingredientRepository, repositories.unitRepository, repositories.outletRepository);
   // stock
+  processors.productProcessor = processor::NewProductProcessorImpl(
+      repositories.productRepository, repositories.categoryRepository, repositories.productVariantRepository,
+      repositories.inventoryRepository, repositories.outletRepository, repositories.txManager);
   processors.productVariantProcessor =
       processor::NewProductVariantProcessorImpl(repositories.productVariantRepository, repositories.productRepository);
   // sales: payment methods, customers, tables
@@ -105,6 +108,7 @@ void App::Initialize(const config::Config& cfg) {
   services.unitService = service::NewUnitService(processors.unitProcessor);
   services.ingredientService = service::NewIngredientService(processors.ingredientProcessor);
   // stock
+  services.productService = service::NewProductService(processors.productProcessor);
   services.productVariantService = service::NewProductVariantService(processors.productVariantProcessor);
   // sales: payment methods, customers, tables
   services.paymentMethodService = service::NewPaymentMethodService(processors.paymentMethodProcessor);
@@ -118,6 +122,7 @@ void App::Initialize(const config::Config& cfg) {
   // catalog
   validators.categoryValidator = validator::NewCategoryValidator();
   // stock
+  validators.productValidator = validator::NewProductValidator();
   validators.productVariantValidator = validator::NewProductVariantValidator();
   // sales: payment methods, customers, tables
   validators.paymentMethodValidator =

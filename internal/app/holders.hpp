@@ -10,6 +10,7 @@
 #include "internal/processor/file_processor.hpp"
 #include "internal/processor/unit_processor.hpp"
 #include "internal/processor/ingredient_processor.hpp"
+#include "internal/processor/product_processor.hpp"
 #include "internal/processor/product_variant_processor.hpp"
 #include "internal/processor/organization_processor.hpp"
 #include "internal/processor/outlet_processor.hpp"
@@ -38,6 +39,7 @@
 #include "internal/service/file_service.hpp"
 #include "internal/service/unit_service.hpp"
 #include "internal/service/ingredient_service.hpp"
+#include "internal/service/product_service.hpp"
 #include "internal/service/product_variant_service.hpp"
 #include "internal/service/organization_service.hpp"
 #include "internal/service/outlet_service.hpp"
@@ -47,6 +49,7 @@
 #include "internal/service/user_service.hpp"
 #include "internal/validator/category_validator.hpp"
 #include "internal/validator/file_validator.hpp"
+#include "internal/validator/product_validator.hpp"
 #include "internal/validator/product_variant_validator.hpp"
 #include "internal/validator/organization_validator.hpp"
 #include "internal/validator/outlet_validator.hpp"
@@ -90,6 +93,7 @@ struct Processors {
   std::shared_ptr<processor::UnitProcessorImpl> unitProcessor;
   std::shared_ptr<processor::IngredientProcessorImpl> ingredientProcessor;
   // stock
+  std::shared_ptr<processor::ProductProcessorImpl> productProcessor;
   std::shared_ptr<processor::ProductVariantProcessorImpl> productVariantProcessor;
   // sales: payment methods, customers, tables
   std::shared_ptr<processor::PaymentMethodProcessorImpl> paymentMethodProcessor;
@@ -110,6 +114,7 @@ struct Services {
   std::shared_ptr<service::UnitServiceImpl> unitService;
   std::shared_ptr<service::IngredientServiceImpl> ingredientService;
   // stock
+  std::shared_ptr<service::ProductServiceImpl> productService;
   std::shared_ptr<service::ProductVariantServiceImpl> productVariantService;
   // sales: payment methods, customers, tables
   std::shared_ptr<service::PaymentMethodServiceImpl> paymentMethodService;
@@ -124,6 +129,7 @@ struct Validators {
   // catalog
   std::shared_ptr<validator::CategoryValidatorImpl> categoryValidator;
   // stock
+  std::shared_ptr<validator::ProductValidatorImpl> productValidator;
   std::shared_ptr<validator::ProductVariantValidatorImpl> productVariantValidator;
   // sales: payment methods, customers, tables
   std::shared_ptr<validator::PaymentMethodValidatorImpl> paymentMethodValidator;

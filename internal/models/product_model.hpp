@@ -51,3 +51,63 @@ struct Product {
 };
 
 }  // namespace pos::models
+
+#include <vector>
+
+#include "internal/models/product_variant_model.hpp"
+
+namespace pos::models {
+
+struct CreateProductRequest {
+  boost::uuids::uuid OrganizationID{};
+  boost::uuids::uuid CategoryID{};
+  std::optional<std::string> SKU;
+  std::string Name;
+  std::optional<std::string> Description;
+  double Price = 0;
+  double Cost = 0;
+  std::string BusinessType;
+  std::optional<std::string> ImageURL;
+  std::optional<std::string> PrinterType;
+  db::JsonMap Metadata;
+  std::vector<CreateProductVariantRequest> Variants;
+  std::optional<int> InitialStock;
+  std::optional<int> ReorderLevel;
+  bool CreateInventory = false;
+};
+
+// Each member present replaces the stored value; Metadata is merged key by key.
+struct UpdateProductRequest {
+  std::optional<boost::uuids::uuid> CategoryID;
+  std::optional<std::string> SKU;
+  std::optional<std::string> Name;
+  std::optional<std::string> Description;
+  std::optional<double> Price;
+  std::optional<double> Cost;
+  std::optional<std::string> ImageURL;
+  std::optional<std::string> PrinterType;
+  db::JsonMap Metadata;
+  std::optional<bool> IsActive;
+  std::optional<int> ReorderLevel;  // of every stock row of the product
+};
+
+struct ProductResponse {
+  boost::uuids::uuid ID{};
+  boost::uuids::uuid OrganizationID{};
+  boost::uuids::uuid CategoryID{};
+  std::optional<std::string> SKU;
+  std::string Name;
+  std::optional<std::string> Description;
+  double Price = 0;
+  double Cost = 0;
+  std::string BusinessType;
+  std::optional<std::string> ImageURL;
+  std::string PrinterType;
+  db::JsonMap Metadata;
+  bool IsActive = false;
+  Time CreatedAt{};
+  Time UpdatedAt{};
+  std::vector<ProductVariantResponse> Variants;
+};
+
+}  // namespace pos::models

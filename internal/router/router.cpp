@@ -18,6 +18,7 @@ Router::Router(const config::Config& config, std::shared_ptr<handler::HealthHand
       categoryHandler_(handler::NewCategoryHandler(services.categoryService, validators.categoryValidator)),
       fileHandler_(handler::NewFileHandler(services.fileService, validators.fileValidator,
                                            std::make_shared<transformer::ResponseTransformer>())),
+      productHandler_(handler::NewProductHandler(services.productService, validators.productValidator)),
       analyticsHandler_(handler::NewAnalyticsHandler(services.analyticsService)),
       unitHandler_(handler::NewUnitHandler(services.unitService)),
       ingredientHandler_(handler::NewIngredientHandler(services.ingredientService)),
@@ -53,6 +54,7 @@ std::vector<RouteRow> Router::RouteTable() const {
   using handler::AuthHandler;
   using handler::UserHandler;
   using handler::CategoryHandler;
+  using handler::ProductHandler;
   using handler::AnalyticsHandler;
   using handler::UnitHandler;
   using handler::IngredientHandler;
@@ -90,6 +92,11 @@ std::vector<RouteRow> Router::RouteTable() const {
       {"GET",    "/units/:id",                          Guard::M, Op(unitHandler_, &UnitHandler::GetByID)},
       {"PUT",    "/units/:id",                          Guard::M, Op(unitHandler_, &UnitHandler::Update)},
       {"DELETE", "/units/:id",                          Guard::M, Op(unitHandler_, &UnitHandler::Delete)},
+      {"POST",   "/products",                           Guard::M, Op(productHandler_, &ProductHandler::CreateProduct)},
+      {"GET",    "/products",                           Guard::M, Op(productHandler_, &ProductHandler::ListProducts)},
+      {"GET",    "/products/:id",                       Guard::M, Op(productHandler_, &ProductHandler::GetProduct)},
+      {"PUT",    "/products/:id",                       Guard::M, Op(productHandler_, &ProductHandler::UpdateProduct)},
+      {"DELETE", "/products/:id",                       Guard::M, Op(productHandler_, &ProductHandler::DeleteProduct)},
       {"GET",    "/files/organization",                 Guard::M, Op(fileHandler_, &FileHandler::GetFilesByOrganization)},
       {"GET",    "/files/user",                         Guard::M, Op(fileHandler_, &FileHandler::GetFilesByUser)},
       {"GET",    "/files/:id",                          Guard::M, Op(fileHandler_, &FileHandler::GetFileByID)},

@@ -10,6 +10,7 @@
 #include "internal/handler/file_handler.hpp"
 #include "internal/handler/unit_handler.hpp"
 #include "internal/handler/ingredient_handler.hpp"
+#include "internal/handler/product_handler.hpp"
 #include "internal/handler/health_handler.hpp"
 #include "internal/handler/organization_handler.hpp"
 #include "internal/handler/outlet_handler.hpp"
@@ -60,6 +61,7 @@ class Router {
   // catalog
   std::shared_ptr<handler::CategoryHandler> categoryHandler_;
   std::shared_ptr<handler::FileHandler> fileHandler_;
+  std::shared_ptr<handler::ProductHandler> productHandler_;
   std::shared_ptr<handler::AnalyticsHandler> analyticsHandler_;
   std::shared_ptr<handler::UnitHandler> unitHandler_;
   std::shared_ptr<handler::IngredientHandler> ingredientHandler_;
