@@ -67,6 +67,7 @@ void App::Initialize(const config::Config& cfg) {
   // sales: payment methods, customers, tables
   repositories.paymentMethodRepository = repository::NewPaymentMethodRepositoryImpl(db_);
   repositories.customerRepository = repository::NewCustomerRepositoryImpl(db_);
+  repositories.tableRepository = repository::NewTableRepository(db_);
 
   Processors processors;
   processors.fileClient = client::NewFileClient(cfg.S3Config);
@@ -94,6 +95,9 @@ void App::Initialize(const config::Config& cfg) {
   processors.paymentMethodProcessor = processor::NewPaymentMethodProcessorImpl(repositories.paymentMethodRepository);
   processors.customerProcessor = processor::NewCustomerProcessorImpl(repositories.customerRepository);
   processors.fileProcessor = processor::NewFileProcessorImpl(repositories.fileRepository, processors.fileClient);
+  processors.tableProcessor = processor::NewTableProcessor(
+      repositories.tableRepository, processor::NewTableOrderLookup(repository::NewOrderRepositoryImpl(db_)),
+      repositories.outletRepository);
 
   Services services;
   // Tokens are signed with the configured secret only; it is never logged.
@@ -114,6 +118,8 @@ void App::Initialize(const config::Config& cfg) {
   services.paymentMethodService = service::NewPaymentMethodService(processors.paymentMethodProcessor);
   services.customerService = service::NewCustomerService(processors.customerProcessor);
   services.fileService = service::NewFileService(processors.fileProcessor);
+  services.tableService =
+      service::NewTableService(processors.tableProcessor, std::make_shared<transformer::TableTransformer>());
 
   Validators validators;
   validators.outletValidator = validator::NewOutletValidator(std::make_shared<validator::FieldValidator>());
@@ -129,6 +135,7 @@ void App::Initialize(const config::Config& cfg) {
       validator::NewPaymentMethodValidator(std::make_shared<validator::FieldValidator>());
   validators.customerValidator = validator::NewCustomerValidator(std::make_shared<validator::FieldValidator>());
   validators.fileValidator = validator::NewFileValidatorImpl();
+  validators.tableValidator = validator::NewTableValidator(std::make_shared<validator::FieldValidator>());
 
   auto authMiddleware = middleware::NewAuthMiddleware(services.authService);
   router_ = router::NewRouter(cfg, std::make_shared<handler::HealthHandler>(), authMiddleware, services, validators);

@@ -17,6 +17,7 @@
 #include "internal/processor/outlet_setting_processor.hpp"
 #include "internal/processor/customer_processor.hpp"
 #include "internal/processor/payment_method_processor.hpp"
+#include "internal/processor/table_processor.hpp"
 #include "internal/processor/user_processor.hpp"
 #include "internal/repository/analytics_repository.hpp"
 #include "internal/repository/category_repository.hpp"
@@ -32,6 +33,7 @@
 #include "internal/repository/outlet_setting_repository.hpp"
 #include "internal/repository/customer_repository.hpp"
 #include "internal/repository/payment_method_repository.hpp"
+#include "internal/repository/table_repository.hpp"
 #include "internal/repository/user_repository.hpp"
 #include "internal/service/auth_service.hpp"
 #include "internal/service/analytics_service.hpp"
@@ -46,6 +48,7 @@
 #include "internal/service/outlet_setting_service.hpp"
 #include "internal/service/customer_service.hpp"
 #include "internal/service/payment_method_service.hpp"
+#include "internal/service/table_service.hpp"
 #include "internal/service/user_service.hpp"
 #include "internal/validator/category_validator.hpp"
 #include "internal/validator/file_validator.hpp"
@@ -55,6 +58,7 @@
 #include "internal/validator/outlet_validator.hpp"
 #include "internal/validator/customer_validator.hpp"
 #include "internal/validator/payment_method_validator.hpp"
+#include "internal/validator/table_validator.hpp"
 #include "internal/validator/user_validator.hpp"
 
 namespace pos::app {
@@ -80,6 +84,7 @@ struct Repositories {
   // sales: payment methods, customers, tables
   std::shared_ptr<repository::PaymentMethodRepositoryImpl> paymentMethodRepository;
   std::shared_ptr<repository::CustomerRepositoryImpl> customerRepository;
+  std::shared_ptr<repository::TableRepository> tableRepository;
 };
 
 struct Processors {
@@ -100,6 +105,7 @@ struct Processors {
   std::shared_ptr<processor::CustomerProcessorImpl> customerProcessor;
   std::shared_ptr<client::S3FileClientImpl> fileClient;  // null when the store could not be set up
   std::shared_ptr<processor::FileProcessorImpl> fileProcessor;
+  std::shared_ptr<processor::TableProcessor> tableProcessor;
 };
 
 struct Services {
@@ -120,6 +126,7 @@ struct Services {
   std::shared_ptr<service::PaymentMethodServiceImpl> paymentMethodService;
   std::shared_ptr<service::CustomerServiceImpl> customerService;
   std::shared_ptr<service::FileServiceImpl> fileService;
+  std::shared_ptr<service::TableServiceImpl> tableService;
 };
 
 struct Validators {
@@ -135,6 +142,7 @@ struct Validators {
   std::shared_ptr<validator::PaymentMethodValidatorImpl> paymentMethodValidator;
   std::shared_ptr<validator::CustomerValidatorImpl> customerValidator;
   std::shared_ptr<validator::FileValidatorImpl> fileValidator;
+  std::shared_ptr<validator::TableValidator> tableValidator;
 };
 
 }  // namespace pos::app

@@ -43,6 +43,8 @@ struct PagingOptions {
   // KeepDefault only: whole numbers outside these bounds are ignored as well.
   std::optional<std::int64_t> accept_min;
   std::optional<std::int64_t> accept_max;
+  // KeepDefault only: an upper bound of the limit alone.
+  std::optional<std::int64_t> limit_accept_max;
 };
 
 struct PagingQuery {
@@ -74,7 +76,9 @@ inline PagingQuery ReadPaging(const router::Context& c, const PagingOptions& o =
     out = *v;
   };
   read("page", q.page);
+  const std::int64_t limit = q.limit;
   read("limit", q.limit);
+  if (o.limit_accept_max && q.limit > *o.limit_accept_max) q.limit = limit;
   return q;
 }
 

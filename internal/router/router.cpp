@@ -25,7 +25,8 @@ Router::Router(const config::Config& config, std::shared_ptr<handler::HealthHand
       // sales: payment methods, customers, tables
       paymentMethodHandler_(
           handler::NewPaymentMethodHandler(services.paymentMethodService, validators.paymentMethodValidator)),
-      customerHandler_(handler::NewCustomerHandler(services.customerService, validators.customerValidator)) {}
+      customerHandler_(handler::NewCustomerHandler(services.customerService, validators.customerValidator)),
+      tableHandler_(handler::NewTableHandler(services.tableService, validators.tableValidator)) {}
 
 std::shared_ptr<Router> NewRouter(const config::Config& config, std::shared_ptr<handler::HealthHandler> health,
                                   std::shared_ptr<middleware::AuthMiddleware> auth_middleware,
@@ -61,6 +62,7 @@ std::vector<RouteRow> Router::RouteTable() const {
   using handler::PaymentMethodHandler;
   using handler::CustomerHandler;
   using handler::FileHandler;
+  using handler::TableHandler;
   return {
       {"POST",   "/auth/login",                         Guard::P, Op(authHandler_, &AuthHandler::Login), Execution::Hashing},
       {"POST",   "/auth/logout",                        Guard::P, Op(authHandler_, &AuthHandler::Logout)},
@@ -126,11 +128,20 @@ std::vector<RouteRow> Router::RouteTable() const {
       {"DELETE", "/customers/:id",                      Guard::M, Op(customerHandler_, &CustomerHandler::DeleteCustomer)},
       {"POST",   "/customers/set-default",              Guard::M, Op(customerHandler_, &CustomerHandler::SetDefaultCustomer)},
       {"GET",    "/customers/default",                  Guard::M, Op(customerHandler_, &CustomerHandler::GetDefaultCustomer)},
+      {"POST",   "/tables",                             Guard::M, Op(tableHandler_, &TableHandler::Create)},
+      {"GET",    "/tables",                             Guard::M, Op(tableHandler_, &TableHandler::List)},
+      {"GET",    "/tables/:id",                         Guard::M, Op(tableHandler_, &TableHandler::GetByID)},
+      {"PUT",    "/tables/:id",                         Guard::M, Op(tableHandler_, &TableHandler::Update)},
+      {"DELETE", "/tables/:id",                         Guard::M, Op(tableHandler_, &TableHandler::Delete)},
+      {"POST",   "/tables/:id/occupy",                  Guard::M, Op(tableHandler_, &TableHandler::OccupyTable)},
+      {"POST",   "/tables/:id/release",                 Guard::M, Op(tableHandler_, &TableHandler::ReleaseTable)},
       {"GET",    "/outlets/list",                       Guard::M, Op(outletHandler_, &OutletHandler::ListOutlets)},
       {"GET",    "/outlets/detail/:id",                 Guard::M, Op(outletHandler_, &OutletHandler::GetOutlet)},
       {"PUT",    "/outlets/detail/:id",                 Guard::M, Op(outletHandler_, &OutletHandler::UpdateOutlet)},
       {"GET",    "/outlets/printer-setting/:outlet_id", Guard::M, Op(outletSettingHandler_, &OutletSettingHandlerImpl::GetPrinterSettings)},
       {"PUT",    "/outlets/printer-setting/:outlet_id", Guard::M, Op(outletSettingHandler_, &OutletSettingHandlerImpl::UpdatePrinterSettings)},
+      {"GET",    "/outlets/:outlet_id/tables/available", Guard::M, Op(tableHandler_, &TableHandler::GetAvailableTables)},
+      {"GET",    "/outlets/:outlet_id/tables/occupied", Guard::M, Op(tableHandler_, &TableHandler::GetOccupiedTables)},
   };
   // clang-format on
 }

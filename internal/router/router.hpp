@@ -17,6 +17,7 @@
 #include "internal/handler/outlet_setting_handler.hpp"
 #include "internal/handler/customer_handler.hpp"
 #include "internal/handler/payment_method_handler.hpp"
+#include "internal/handler/table_handler.hpp"
 #include "internal/handler/user_handler.hpp"
 #include "internal/middleware/auth_middleware.hpp"
 #include "internal/router/engine.hpp"
@@ -68,6 +69,7 @@ class Router {
   // sales: payment methods, customers, tables
   std::shared_ptr<handler::PaymentMethodHandler> paymentMethodHandler_;
   std::shared_ptr<handler::CustomerHandler> customerHandler_;
+  std::shared_ptr<handler::TableHandler> tableHandler_;
 };
 
 std::shared_ptr<Router> NewRouter(const config::Config& config, std::shared_ptr<handler::HealthHandler> health,

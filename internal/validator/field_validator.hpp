@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "internal/util/error.hpp"
+#include "internal/util/time.hpp"
 
 namespace pos::validator {
 
@@ -124,6 +125,18 @@ struct FieldTraits<boost::uuids::uuid> {
     ValueView out;
     out.kind = kKind;
     out.uuid = &v;
+    return out;
+  }
+};
+
+// Times are checked as their count since the epoch; "required" asks for a set one.
+template <>
+struct FieldTraits<Time> {
+  static constexpr ValueKind kKind = ValueKind::Integer;
+  static ValueView View(const Time& v) {
+    ValueView out;
+    out.kind = kKind;
+    out.integer = static_cast<std::int64_t>(v.time_since_epoch().count());
     return out;
   }
 };

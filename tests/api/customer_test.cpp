@@ -151,17 +151,7 @@ TEST_F(CustomerTest, ListFiltersSortsAndPagesFlat) {
   Data(MakeDefault(b["id"], auth_));
   Create(Json{{"name", "Andi elsewhere"}}, otherAuth_);
 
-  auto names = [](const Json& d) {
-    std::vector<std::string> out;
-    for (const auto& row : d["data"]) out.push_back(row["name"]);
-    return out;
-  };
-  struct Case {
-    std::string query;
-    std::vector<std::string> names;
-    std::int64_t total, page, limit, pages;
-  };
-  const std::vector<Case> cases = {
+  const std::vector<PageCase> cases = {
       {"", {"Citra", "Bella", "Andi"}, 3, 1, 10, 1},
       {"?sort_by=name", {"Andi", "Bella", "Citra"}, 3, 1, 10, 1},
       {"?sort_by=name&sort_order=desc", {"Citra", "Bella", "Andi"}, 3, 1, 10, 1},
@@ -175,15 +165,7 @@ TEST_F(CustomerTest, ListFiltersSortsAndPagesFlat) {
       {"?limit=abc&page=x&sort_by=name", {"Andi", "Bella", "Citra"}, 3, 1, 10, 1},
       {"?search=zzz", {}, 0, 1, 10, 0},
   };
-  for (const auto& k : cases) {
-    const Json d = Data(Client().Get(kBase + k.query, auth_));
-    EXPECT_EQ(Keys(d), (std::vector<std::string>{"data", "total_count", "page", "limit", "total_pages"})) << k.query;
-    EXPECT_EQ(names(d), k.names) << k.query;
-    EXPECT_EQ(d["total_count"], k.total) << k.query;
-    EXPECT_EQ(d["page"], k.page) << k.query;
-    EXPECT_EQ(d["limit"], k.limit) << k.query;
-    EXPECT_EQ(d["total_pages"], k.pages) << k.query;
-  }
+  ExpectPages(kBase, cases, "data", "name");
   EXPECT_EQ(Data(Client().Get(std::string(kBase) + "?sort_by=email", auth_))["data"].size(), 3u);
 
   const std::string L = "ListCustomersRequest";

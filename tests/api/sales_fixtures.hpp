@@ -30,6 +30,28 @@ class SalesApiTest : public ApiTest {
     return j["data"];
   }
 
+  // One list query and the page it must answer: the rows' names in order and
+  // the four paging numbers, written flat beside the rows.
+  struct PageCase {
+    std::string query;
+    std::vector<std::string> names;
+    std::int64_t total, page, limit, pages;
+  };
+  void ExpectPages(const std::string& base, const std::vector<PageCase>& cases, const std::string& rows_key,
+                   const std::string& name_key) {
+    for (const auto& k : cases) {
+      const Json d = Data(Client().Get(base + k.query, auth_));
+      EXPECT_EQ(Keys(d), (std::vector<std::string>{rows_key, "total_count", "page", "limit", "total_pages"}));
+      std::vector<std::string> names;
+      for (const auto& row : d[rows_key]) names.push_back(row[name_key]);
+      EXPECT_EQ(names, k.names) << k.query;
+      EXPECT_EQ(d["total_count"], k.total) << k.query;
+      EXPECT_EQ(d["page"], k.page) << k.query;
+      EXPECT_EQ(d["limit"], k.limit) << k.query;
+      EXPECT_EQ(d["total_pages"], k.pages) << k.query;
+    }
+  }
+
   SignedUp mine_, other_;
   Headers auth_, otherAuth_;
 };
