@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "internal/entities/entity_common.hpp"
+#include "internal/entities/order_entity.hpp"
 #include "internal/entities/payment_method_entity.hpp"
 
 namespace pos::entities {
@@ -33,6 +34,7 @@ struct PaymentOrderItem {
 
   // Loaded only where an operation says so.
   std::shared_ptr<const entities::Payment> Payment;
+  std::shared_ptr<const entities::OrderItem> OrderItem;
 
   static std::string_view TableName() { return "payment_order_items"; }
   static const db::Table<PaymentOrderItem>& Table();

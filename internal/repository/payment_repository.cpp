@@ -128,19 +128,30 @@ namespace {
 
 constexpr std::string_view kPaymentsByIDs = "SELECT * FROM payments WHERE id = ANY($1::uuid[])";
 
-// Loads each item's payment (without its own items).
-void LoadPayments(pqxx::transaction_base& tx, std::vector<PaymentOrderItem>& items) {
+constexpr std::string_view kOrderItemsByIDs = "SELECT * FROM order_items WHERE id = ANY($1::uuid[])";
+
+// Loads each item's payment (without its own relations) and order item.
+void LoadItemRelations(pqxx::transaction_base& tx, std::vector<PaymentOrderItem>& items) {
   if (items.empty()) return;
-  std::vector<UUID> ids;
-  for (const auto& i : items) ids.push_back(i.PaymentID);
-  auto payments = db::ReadRows(db::Exec(tx, kPaymentsByIDs, {db::UUIDArray(ids)}), PT());
-  std::unordered_map<UUID, std::shared_ptr<const Payment>> by_id;
-  for (auto& p : payments) {
+  std::vector<UUID> payment_ids, order_item_ids;
+  for (const auto& i : items) {
+    payment_ids.push_back(i.PaymentID);
+    order_item_ids.push_back(i.OrderItemID);
+  }
+  std::unordered_map<UUID, std::shared_ptr<const Payment>> payments;
+  for (auto& p : db::ReadRows(db::Exec(tx, kPaymentsByIDs, {db::UUIDArray(payment_ids)}), PT())) {
     const UUID id = p.ID;
-    by_id[id] = std::make_shared<const Payment>(std::move(p));
+    payments[id] = std::make_shared<const Payment>(std::move(p));
+  }
+  std::unordered_map<UUID, std::shared_ptr<const entities::OrderItem>> order_items;
+  for (auto& oi : db::ReadRows(db::Exec(tx, kOrderItemsByIDs, {db::UUIDArray(order_item_ids)}),
+                               entities::OrderItem::Table())) {
+    const UUID id = oi.ID;
+    order_items[id] = std::make_shared<const entities::OrderItem>(std::move(oi));
   }
   for (auto& i : items) {
-    if (auto it = by_id.find(i.PaymentID); it != by_id.end()) i.Payment = it->second;
+    if (auto it = payments.find(i.PaymentID); it != payments.end()) i.Payment = it->second;
+    if (auto it = order_items.find(i.OrderItemID); it != order_items.end()) i.OrderItem = it->second;
   }
 }
 
@@ -160,7 +171,7 @@ Result<PaymentOrderItem> PaymentOrderItemRepositoryImpl::GetByID(const Context& 
   return db::Run(ctx, *db_, [&](pqxx::transaction_base& tx) -> Result<PaymentOrderItem> {
     auto rows = db::ReadRows(db::Exec(tx, kPaymentItemByID, db::P(id)), IT());
     if (rows.empty()) return Fail(ErrRecordNotFound());
-    LoadPayments(tx, rows);
+    LoadItemRelations(tx, rows);
     return std::move(rows.front());
   });
 }
@@ -171,7 +182,7 @@ Result<std::vector<PaymentOrderItem>> PaymentOrderItemRepositoryImpl::GetByPayme
                                                                                     const UUID& payment_id) const {
   return db::Run(ctx, *db_, [&](pqxx::transaction_base& tx) -> Result<std::vector<PaymentOrderItem>> {
     auto rows = db::ReadRows(db::Exec(tx, kPaymentItemsByPayment, db::P(payment_id)), IT());
-    LoadPayments(tx, rows);
+    LoadItemRelations(tx, rows);
     return rows;
   });
 }

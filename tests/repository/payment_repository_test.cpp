@@ -169,7 +169,11 @@ TEST_F(PaymentRepositoryTest, PaidQuantitiesSumEveryPaymentOfTheOrder) {
 
 TEST_F(PaymentRepositoryTest, ReadsLoadTheirRelations) {
   auto p = Pay(9);
-  auto item = PayItem(p, util::NewUUID(), 2, 9);
+  const auto line = util::NewUUID();
+  ExecSql("INSERT INTO order_items (id, order_id, product_id, quantity, unit_price, total_price) VALUES ('" +
+          util::ToString(line) + "', '" + util::ToString(order) + "', '" + util::ToString(util::NewUUID()) +
+          "', 5, 4.5, 22.5)");
+  auto item = PayItem(p, line, 2, 9);
   Pay(1);
 
   auto got = payments->GetByID(ctx, p.ID);
@@ -199,6 +203,9 @@ TEST_F(PaymentRepositoryTest, ReadsLoadTheirRelations) {
   ASSERT_TRUE(one);
   ASSERT_TRUE(one->Payment);
   EXPECT_EQ(one->Payment->ID, p.ID);
+  ASSERT_TRUE(one->OrderItem);
+  EXPECT_EQ(one->OrderItem->Quantity, 5);
+  ASSERT_TRUE((*by_payment)[0].OrderItem);
 }
 
 TEST_F(PaymentRepositoryTest, UpdateStatusUpdateAndDelete) {
