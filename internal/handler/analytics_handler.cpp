@@ -1,5 +1,6 @@
 #include "internal/handler/analytics_handler.hpp"
 
+#include "internal/handler/handler_util.hpp"
 #include "internal/router/binding.hpp"
 #include "internal/transformer/analytics_transformer.hpp"
 #include "internal/util/response.hpp"
@@ -10,6 +11,7 @@ namespace {
 constexpr std::string_view kInvalidRequest = "invalid_request";
 constexpr std::string_view kInternalError = "internal_error";
 
+// The analytics answers name the handler operation as the failing entity and log nothing.
 void Fails(router::Context& c, std::string_view code, std::string_view op, const std::string& cause) {
   util::HandleResponse(c, contract::BuildErrorResponse(std::string(code), std::string(op), cause), op);
 }
@@ -37,7 +39,7 @@ void Answer(router::Context& c, std::string_view op, const Result<R>& res) {
     Fails(c, kInternalError, op, res.error().message());
     return;
   }
-  util::HandleResponse(c, contract::BuildSuccessResponse(contract::ToJson(*res)), op);
+  Succeed(c, contract::ToJson(*res), op);
 }
 
 }  // namespace

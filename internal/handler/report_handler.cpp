@@ -1,5 +1,6 @@
 #include "internal/handler/report_handler.hpp"
 
+#include "internal/handler/handler_util.hpp"
 #include "internal/router/binding.hpp"
 #include "internal/util/response.hpp"
 
@@ -43,8 +44,7 @@ void ReportHandler::GetDailyTransactionReportPDF(router::Context& c) const {
                          op);
     return;
   }
-  util::HandleResponse(c, contract::BuildSuccessResponse(contract::Json{{"url", file->url}, {"file_name", file->file_name}}),
-                       op);
+  Succeed(c, contract::Json{{"url", file->url}, {"file_name", file->file_name}}, op);
 }
 
 }  // namespace pos::handler
