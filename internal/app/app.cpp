@@ -109,6 +109,8 @@ void App::Initialize(const config::Config& cfg) {
   // catalog
   services.categoryService = service::NewCategoryService(processors.categoryProcessor);
   services.analyticsService = service::NewAnalyticsServiceImpl(processors.analyticsProcessor);
+  services.reportService = service::NewReportServiceImpl(services.analyticsService, repositories.organizationRepository,
+                                                         repositories.outletRepository, processors.fileClient);
   services.unitService = service::NewUnitService(processors.unitProcessor);
   services.ingredientService = service::NewIngredientService(processors.ingredientProcessor);
   // stock

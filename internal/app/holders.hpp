@@ -37,6 +37,7 @@
 #include "internal/repository/user_repository.hpp"
 #include "internal/service/auth_service.hpp"
 #include "internal/service/analytics_service.hpp"
+#include "internal/service/report_service.hpp"
 #include "internal/service/category_service.hpp"
 #include "internal/service/file_service.hpp"
 #include "internal/service/unit_service.hpp"
@@ -117,6 +118,7 @@ struct Services {
   // catalog
   std::shared_ptr<service::CategoryServiceImpl> categoryService;
   std::shared_ptr<service::AnalyticsServiceImpl> analyticsService;
+  std::shared_ptr<service::ReportServiceImpl> reportService;
   std::shared_ptr<service::UnitServiceImpl> unitService;
   std::shared_ptr<service::IngredientServiceImpl> ingredientService;
   // stock

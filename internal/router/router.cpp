@@ -20,6 +20,7 @@ Router::Router(const config::Config& config, std::shared_ptr<handler::HealthHand
                                            std::make_shared<transformer::ResponseTransformer>())),
       productHandler_(handler::NewProductHandler(services.productService, validators.productValidator)),
       analyticsHandler_(handler::NewAnalyticsHandler(services.analyticsService)),
+      reportHandler_(handler::NewReportHandler(services.reportService, services.userService)),
       unitHandler_(handler::NewUnitHandler(services.unitService)),
       ingredientHandler_(handler::NewIngredientHandler(services.ingredientService)),
       // sales: payment methods, customers, tables
@@ -57,6 +58,7 @@ std::vector<RouteRow> Router::RouteTable() const {
   using handler::CategoryHandler;
   using handler::ProductHandler;
   using handler::AnalyticsHandler;
+  using handler::ReportHandler;
   using handler::UnitHandler;
   using handler::IngredientHandler;
   using handler::PaymentMethodHandler;
@@ -110,6 +112,7 @@ std::vector<RouteRow> Router::RouteTable() const {
       {"GET",    "/analytics/products/categories",      Guard::M, Op(analyticsHandler_, &AnalyticsHandler::GetProductAnalyticsPerCategory)},
       {"GET",    "/analytics/dashboard",                Guard::M, Op(analyticsHandler_, &AnalyticsHandler::GetDashboardAnalytics)},
       {"GET",    "/analytics/profit-loss",              Guard::M, Op(analyticsHandler_, &AnalyticsHandler::GetProfitLossAnalytics)},
+      {"GET",    "/outlets/:outlet_id/reports/daily-transaction.pdf", Guard::M, Op(reportHandler_, &ReportHandler::GetDailyTransactionReportPDF)},
       {"POST",   "/payment-methods",                    Guard::M, Op(paymentMethodHandler_, &PaymentMethodHandler::CreatePaymentMethod)},
       {"GET",    "/payment-methods",                    Guard::M, Op(paymentMethodHandler_, &PaymentMethodHandler::ListPaymentMethods)},
       {"GET",    "/payment-methods/:id",                Guard::M, Op(paymentMethodHandler_, &PaymentMethodHandler::GetPaymentMethod)},

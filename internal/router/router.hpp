@@ -6,6 +6,7 @@
 #include "internal/app/holders.hpp"
 #include "internal/handler/auth_handler.hpp"
 #include "internal/handler/analytics_handler.hpp"
+#include "internal/handler/report_handler.hpp"
 #include "internal/handler/category_handler.hpp"
 #include "internal/handler/file_handler.hpp"
 #include "internal/handler/unit_handler.hpp"
@@ -64,6 +65,7 @@ class Router {
   std::shared_ptr<handler::FileHandler> fileHandler_;
   std::shared_ptr<handler::ProductHandler> productHandler_;
   std::shared_ptr<handler::AnalyticsHandler> analyticsHandler_;
+  std::shared_ptr<handler::ReportHandler> reportHandler_;
   std::shared_ptr<handler::UnitHandler> unitHandler_;
   std::shared_ptr<handler::IngredientHandler> ingredientHandler_;
   // sales: payment methods, customers, tables

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "internal/client/sigv4.hpp"
 #include "internal/util/process.hpp"
 #include "internal/util/strings.hpp"
 #include "internal/util/uuid.hpp"
@@ -333,7 +334,7 @@ Result<DailyReportFile> ReportServiceImpl::GenerateDailyTransactionPDF(const Con
   auto uploaded = fileClient_->UploadFile(ctx, name, *pdf, "application/pdf");
   if (!uploaded) return std::unexpected(uploaded.error().Wrap("upload pdf"));
   // The stored URL joins the name as it is; outlet names may hold any character.
-  file.url = fileClient_->GetPublicURL(util::PercentEncodePath(name));
+  file.url = fileClient_->GetPublicURL(client::sigv4::UriEncodePath(name));
   return file;
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "internal/client/file_client.hpp"
 #include "internal/repository/organization_repository.hpp"
 #include "internal/repository/outlet_repository.hpp"
 #include "internal/service/analytics_service.hpp"
@@ -16,15 +17,8 @@
 
 namespace pos::service {
 
-// The object store as the report uses it: put bytes under a name (key = name
-// without its leading "/"), public-read, and the public URL of a name.
-class ReportFileClient {
- public:
-  virtual ~ReportFileClient() = default;
-  virtual Result<std::string> UploadFile(const Context& ctx, std::string_view name, std::string_view bytes,
-                                         std::string_view content_type) const = 0;
-  virtual std::string GetPublicURL(std::string_view name) const = 0;
-};
+// The object store: the PDF goes under its name, public-read.
+using ReportFileClient = client::FileClient;
 
 struct reportSummary {
   std::int64_t TotalTransactions = 0;

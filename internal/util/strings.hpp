@@ -42,25 +42,4 @@ inline std::optional<std::string> PercentDecode(std::string_view raw) {
   return out;
 }
 
-// Every byte but A-Z a-z 0-9 - . _ ~ and "/" as %XX (upper-case hex): a path
-// that any URL reader takes back unchanged.
-inline std::string PercentEncodePath(std::string_view raw) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(raw.size());
-  for (const char ch : raw) {
-    const auto c = static_cast<unsigned char>(ch);
-    const bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-                      c == '.' || c == '_' || c == '~' || c == '/';
-    if (keep) {
-      out.push_back(ch);
-    } else {
-      out.push_back('%');
-      out.push_back(kHex[c >> 4]);
-      out.push_back(kHex[c & 15]);
-    }
-  }
-  return out;
-}
-
 }  // namespace pos::util

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "internal/client/sigv4.hpp"
 #include "internal/service/report_service.hpp"
 #include "internal/util/process.hpp"
 #include "internal/util/strings.hpp"
@@ -120,8 +121,8 @@ TEST(ReportFormatTest, Currency) {
 TEST(ReportFormatTest, NamesAndKeys) {
   EXPECT_EQ(service::ReportNamePart("Cafe A/B: Main"), "Cafe-A-B--Main");
   EXPECT_EQ(service::ReportNamePart(R"(a\b*c?d"e<f>g|h)"), "a-b-c-d-e-f-g-h");
-  EXPECT_EQ(util::PercentEncodePath("/reports/x/Cafe-A-B--Main_1.~pdf"), "/reports/x/Cafe-A-B--Main_1.~pdf");
-  EXPECT_EQ(util::PercentEncodePath("/r/Kafé #1+%&?.pdf"), "/r/Kaf%C3%A9%20%231%2B%25%26%3F.pdf");
+  EXPECT_EQ(client::sigv4::UriEncodePath("/reports/x/Cafe-A-B--Main_1.~pdf"), "/reports/x/Cafe-A-B--Main_1.~pdf");
+  EXPECT_EQ(client::sigv4::UriEncodePath("/r/Kafé #1+%&?.pdf"), "/r/Kaf%C3%A9%20%231%2B%25%26%3F.pdf");
 }
 
 // The converter that this machine has installed (scripts/setup installs one).
