@@ -1,10 +1,7 @@
 #include "internal/repository/inventory_movement_repository.hpp"
 
-#include <boost/uuid/uuid_hash.hpp>
-
-#include <unordered_map>
-
 #include "internal/db/list_query.hpp"
+#include "internal/db/relation.hpp"
 
 namespace pos::repository {
 
@@ -22,26 +19,6 @@ enum Relation : unsigned {
   kUser = 1u << 4,
 };
 
-// Reads the rows of one related table whose ids the movements name, in one
-// statement, and hands each movement its row.
-template <class R, class GetID, class Assign>
-void LoadRelation(pqxx::transaction_base& tx, std::vector<InventoryMovement>& ms, std::string_view sql,
-                  const db::Table<R>& table, GetID get_id, Assign assign) {
-  std::vector<UUID> ids;
-  for (const auto& m : ms) {
-    if (auto id = get_id(m)) ids.push_back(*id);
-  }
-  if (ids.empty()) return;
-  auto rows = db::ReadRows(db::Exec(tx, sql, {db::UUIDArray(ids)}), table);
-  std::unordered_map<UUID, const R*> by_id;
-  for (const auto& r : rows) by_id[r.ID] = &r;
-  for (auto& m : ms) {
-    auto id = get_id(m);
-    if (!id) continue;
-    if (auto it = by_id.find(*id); it != by_id.end()) assign(m, *it->second);
-  }
-}
-
 constexpr std::string_view kOrganizationsByIDs = "SELECT * FROM organizations WHERE id = ANY($1::uuid[])";
 constexpr std::string_view kOutletsByIDs = "SELECT * FROM outlets WHERE id = ANY($1::uuid[])";
 constexpr std::string_view kProductsByIDs = "SELECT * FROM products WHERE id = ANY($1::uuid[])";
@@ -51,19 +28,19 @@ constexpr std::string_view kUsersByIDs = "SELECT * FROM users WHERE id = ANY($1:
 void LoadRelations(pqxx::transaction_base& tx, std::vector<InventoryMovement>& ms, unsigned which) {
   using M = InventoryMovement;
   if (which & kOrganization) {
-    LoadRelation(
+    db::LoadRelation(
         tx, ms, kOrganizationsByIDs, entities::Organization::Table(),
         [](const M& m) { return std::optional<UUID>(m.OrganizationID); },
         [](M& m, const entities::Organization& o) { m.Organization = o; });
   }
   if (which & kOutlet) {
-    LoadRelation(
+    db::LoadRelation(
         tx, ms, kOutletsByIDs, entities::Outlet::Table(), [](const M& m) { return std::optional<UUID>(m.OutletID); },
         [](M& m, const entities::Outlet& o) { m.Outlet = o; });
   }
   if (which & kProduct) {
     // Product ids only: an ingredient movement has no product.
-    LoadRelation(
+    db::LoadRelation(
         tx, ms, kProductsByIDs, entities::Product::Table(),
         [](const M& m) {
           return m.ItemType == entities::kItemTypeProduct ? std::optional<UUID>(m.ItemID) : std::nullopt;
@@ -71,12 +48,12 @@ void LoadRelations(pqxx::transaction_base& tx, std::vector<InventoryMovement>& m
         [](M& m, const entities::Product& p) { m.Product = p; });
   }
   if (which & kPayment) {
-    LoadRelation(
+    db::LoadRelation(
         tx, ms, kPaymentsByIDs, entities::Payment::Table(), [](const M& m) { return m.PaymentID; },
         [](M& m, const entities::Payment& p) { m.Payment = p; });
   }
   if (which & kUser) {
-    LoadRelation(
+    db::LoadRelation(
         tx, ms, kUsersByIDs, entities::User::Table(), [](const M& m) { return std::optional<UUID>(m.UserID); },
         [](M& m, const entities::User& u) { m.User = u; });
   }
