@@ -269,10 +269,12 @@ Status Save(pqxx::transaction_base& tx, const Table<E>& t, E& e) {
   return Ok();
 }
 
-// Writes only the named columns (and the updated stamp) of the row "id = ?".
+// Writes only the named columns (and the updated stamp) of the row "id = ?",
+// and only while the row also matches `where` (e.g. its organization).
 // A missing row changes nothing and is no failure.
 template <class E>
-Status UpdateColumns(pqxx::transaction_base& tx, const Table<E>& t, const Param& id, const Filters& columns) {
+Status UpdateColumns(pqxx::transaction_base& tx, const Table<E>& t, const Param& id, const Filters& columns,
+                     const Filters& where = {}) {
   std::string sets;
   Params params;
   for (const auto& [name, value] : columns) {
@@ -292,7 +294,13 @@ Status UpdateColumns(pqxx::transaction_base& tx, const Table<E>& t, const Param&
   }
   if (sets.empty()) return Ok();
   params.push_back(id);
-  Exec(tx, "UPDATE " + t.name + " SET " + sets + " WHERE id = $" + std::to_string(params.size()), params);
+  std::string cond = "id = $" + std::to_string(params.size());
+  for (const auto& [name, value] : where) {
+    if (!t.HasColumn(name)) return Fail("unknown column \"" + name + "\" for " + t.name);
+    params.push_back(value);
+    cond += " AND " + name + " = $" + std::to_string(params.size());
+  }
+  Exec(tx, "UPDATE " + t.name + " SET " + sets + " WHERE " + cond, params);
   return Ok();
 }
 

@@ -9,8 +9,10 @@ namespace pos::processor {
 
 std::shared_ptr<IngredientProcessorImpl> NewIngredientProcessorImpl(
     std::shared_ptr<const repository::IngredientRepository> ingredients,
-    std::shared_ptr<const repository::UnitRepository> units, std::shared_ptr<const repository::OutletRepository> outlets) {
-  return std::make_shared<IngredientProcessorImpl>(std::move(ingredients), std::move(units), std::move(outlets));
+    std::shared_ptr<const repository::UnitRepository> units, std::shared_ptr<const repository::OutletRepository> outlets,
+    std::shared_ptr<const repository::ProductRecipeRepository> recipes) {
+  return std::make_shared<IngredientProcessorImpl>(std::move(ingredients), std::move(units), std::move(outlets),
+                                                   std::move(recipes));
 }
 
 Result<contract::IngredientResponse> IngredientProcessorImpl::CreateIngredient(
@@ -70,7 +72,12 @@ Result<contract::IngredientResponse> IngredientProcessorImpl::UpdateIngredient(
 }
 
 Status IngredientProcessorImpl::DeleteIngredient(const Context& ctx, const UUID& id) const {
-  return ingredientRepo_->Delete(ctx, id, appcontext::FromGinContext(ctx).OrganizationID);
+  const UUID org = appcontext::FromGinContext(ctx).OrganizationID;
+  // Every later payment of a product whose recipe names it would fail.
+  auto used = recipeRepo_->ExistsByIngredientID(ctx, id, org);
+  if (!used) return Fail(used.error());
+  if (*used) return Fail("ingredient is used by recipes");
+  return ingredientRepo_->Delete(ctx, id, org);
 }
 
 Result<contract::PaginatedResponse> IngredientProcessorImpl::ListIngredients(const Context& ctx, const UUID& org_id,

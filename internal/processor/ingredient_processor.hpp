@@ -9,6 +9,7 @@
 #include "internal/contract/response.hpp"
 #include "internal/repository/ingredient_repository.hpp"
 #include "internal/repository/outlet_repository.hpp"
+#include "internal/repository/product_recipe_repository.hpp"
 #include "internal/repository/unit_repository.hpp"
 
 namespace pos::processor {
@@ -34,8 +35,12 @@ class IngredientProcessorImpl final : public IngredientProcessor {
  public:
   IngredientProcessorImpl(std::shared_ptr<const repository::IngredientRepository> ingredients,
                           std::shared_ptr<const repository::UnitRepository> units,
-                          std::shared_ptr<const repository::OutletRepository> outlets)
-      : ingredientRepo_(std::move(ingredients)), unitRepo_(std::move(units)), outletRepo_(std::move(outlets)) {}
+                          std::shared_ptr<const repository::OutletRepository> outlets,
+                          std::shared_ptr<const repository::ProductRecipeRepository> recipes)
+      : ingredientRepo_(std::move(ingredients)),
+        unitRepo_(std::move(units)),
+        outletRepo_(std::move(outlets)),
+        recipeRepo_(std::move(recipes)) {}
 
   Result<contract::IngredientResponse> CreateIngredient(const Context& ctx,
                                                         const contract::CreateIngredientRequest& req) const override;
@@ -51,10 +56,12 @@ class IngredientProcessorImpl final : public IngredientProcessor {
   std::shared_ptr<const repository::IngredientRepository> ingredientRepo_;
   std::shared_ptr<const repository::UnitRepository> unitRepo_;
   std::shared_ptr<const repository::OutletRepository> outletRepo_;
+  std::shared_ptr<const repository::ProductRecipeRepository> recipeRepo_;  // refuses deleting a used ingredient
 };
 
 std::shared_ptr<IngredientProcessorImpl> NewIngredientProcessorImpl(
     std::shared_ptr<const repository::IngredientRepository> ingredients,
-    std::shared_ptr<const repository::UnitRepository> units, std::shared_ptr<const repository::OutletRepository> outlets);
+    std::shared_ptr<const repository::UnitRepository> units, std::shared_ptr<const repository::OutletRepository> outlets,
+    std::shared_ptr<const repository::ProductRecipeRepository> recipes);
 
 }  // namespace pos::processor
