@@ -363,7 +363,6 @@ CREATE INDEX IF NOT EXISTS idx_ingredients_organization_id ON ingredients (organ
 CREATE INDEX IF NOT EXISTS idx_ingredients_outlet_id ON ingredients (outlet_id);
 CREATE INDEX IF NOT EXISTS idx_ingredients_unit_id ON ingredients (unit_id);
 
-
 -- Uploaded files. Nothing makes file_name unique: the upload looks first.
 CREATE TABLE IF NOT EXISTS files (
   id uuid PRIMARY KEY DEFAULT gen_random_uuid(),
@@ -384,3 +383,22 @@ CREATE TABLE IF NOT EXISTS files (
 CREATE INDEX IF NOT EXISTS idx_files_organization_id ON files (organization_id);
 CREATE INDEX IF NOT EXISTS idx_files_user_id ON files (user_id);
 CREATE INDEX IF NOT EXISTS idx_files_file_name ON files (file_name);
+
+-- Recipes: the ingredients one unit of a product (variant_id NULL) or of one
+-- of its variants consumes. Payments read them by product and variant.
+CREATE TABLE IF NOT EXISTS product_recipes (
+  id uuid PRIMARY KEY DEFAULT gen_random_uuid(),
+  organization_id uuid NOT NULL,
+  outlet_id uuid,
+  product_id uuid NOT NULL,
+  variant_id uuid,
+  ingredient_id uuid NOT NULL,
+  quantity decimal(12,3) NOT NULL,
+  created_at timestamp,
+  updated_at timestamp
+);
+CREATE INDEX IF NOT EXISTS idx_product_recipes_organization_id ON product_recipes (organization_id);
+CREATE INDEX IF NOT EXISTS idx_product_recipes_outlet_id ON product_recipes (outlet_id);
+CREATE INDEX IF NOT EXISTS idx_product_recipes_product_id ON product_recipes (product_id);
+CREATE INDEX IF NOT EXISTS idx_product_recipes_variant_id ON product_recipes (variant_id);
+CREATE INDEX IF NOT EXISTS idx_product_recipes_ingredient_id ON product_recipes (ingredient_id);

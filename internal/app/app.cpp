@@ -60,6 +60,8 @@ void App::Initialize(const config::Config& cfg) {
   repositories.ingredientRepository = repository::NewIngredientRepositoryImpl(db_);
   // ledger, recipes and inventory reports
   repositories.inventoryMovementRepository = repository::NewInventoryMovementRepositoryImpl(db_);
+  repositories.inventoryReportRepository = repository::NewInventoryReportRepositoryImpl(db_);
+  repositories.productRecipeRepository = repository::NewProductRecipeRepositoryImpl(db_);
   // stock
   repositories.productRepository = repository::NewProductRepositoryImpl(db_);
   repositories.productVariantRepository = repository::NewProductVariantRepositoryImpl(db_);
@@ -84,7 +86,8 @@ void App::Initialize(const config::Config& cfg) {
   processors.analyticsProcessor = processor::NewAnalyticsProcessorImpl(repositories.analyticsRepository);
   processors.unitProcessor = processor::NewUnitProcessorImpl(repositories.unitRepository, repositories.outletRepository);
   processors.ingredientProcessor = processor::NewIngredientProcessorImpl(
-      repositories.ingredientRepository, repositories.unitRepository, repositories.outletRepository);
+      repositories.ingredientRepository, repositories.unitRepository, repositories.outletRepository,
+      repositories.productRecipeRepository);
   // stock
   processors.productProcessor = processor::NewProductProcessorImpl(
       repositories.productRepository, repositories.categoryRepository, repositories.productVariantRepository,
@@ -98,6 +101,12 @@ void App::Initialize(const config::Config& cfg) {
   processors.tableProcessor = processor::NewTableProcessor(
       repositories.tableRepository, processor::NewTableOrderLookup(repository::NewOrderRepositoryImpl(db_)),
       repositories.outletRepository);
+  // ledger, recipes and inventory reports
+  processors.inventoryReportProcessor = processor::NewInventoryReportProcessorImpl(
+      repositories.inventoryReportRepository, repositories.inventoryMovementRepository, repositories.outletRepository);
+  processors.productRecipeProcessor = processor::NewProductRecipeProcessorImpl(
+      repositories.productRecipeRepository, repositories.productRepository, repositories.ingredientRepository,
+      repositories.outletRepository, repositories.txManager);
 
   Services services;
   // Tokens are signed with the configured secret only; it is never logged.
@@ -122,6 +131,11 @@ void App::Initialize(const config::Config& cfg) {
   services.fileService = service::NewFileService(processors.fileProcessor);
   services.tableService =
       service::NewTableService(processors.tableProcessor, std::make_shared<transformer::TableTransformer>());
+  // ledger, recipes and inventory reports
+  services.inventoryReportService = service::NewInventoryReportService(processors.inventoryReportProcessor);
+  services.productRecipeService = service::NewProductRecipeService(processors.productRecipeProcessor);
+  services.inventoryMovementService =
+      service::NewInventoryMovementService(repositories.inventoryMovementRepository, repositories.ingredientRepository);
 
   Validators validators;
   validators.outletValidator = validator::NewOutletValidator(std::make_shared<validator::FieldValidator>());

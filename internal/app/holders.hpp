@@ -11,6 +11,8 @@
 #include "internal/processor/unit_processor.hpp"
 #include "internal/processor/ingredient_processor.hpp"
 #include "internal/processor/product_processor.hpp"
+#include "internal/processor/inventory_report_processor.hpp"
+#include "internal/processor/product_recipe_processor.hpp"
 #include "internal/processor/product_variant_processor.hpp"
 #include "internal/processor/organization_processor.hpp"
 #include "internal/processor/outlet_processor.hpp"
@@ -25,6 +27,8 @@
 #include "internal/repository/unit_repository.hpp"
 #include "internal/repository/ingredient_repository.hpp"
 #include "internal/repository/inventory_movement_repository.hpp"
+#include "internal/repository/inventory_report_repository.hpp"
+#include "internal/repository/product_recipe_repository.hpp"
 #include "internal/repository/inventory_repository.hpp"
 #include "internal/repository/product_repository.hpp"
 #include "internal/repository/product_variant_repository.hpp"
@@ -43,6 +47,9 @@
 #include "internal/service/unit_service.hpp"
 #include "internal/service/ingredient_service.hpp"
 #include "internal/service/product_service.hpp"
+#include "internal/service/inventory_movement_service.hpp"
+#include "internal/service/inventory_report_service.hpp"
+#include "internal/service/product_recipe_service.hpp"
 #include "internal/service/product_variant_service.hpp"
 #include "internal/service/organization_service.hpp"
 #include "internal/service/outlet_service.hpp"
@@ -78,6 +85,8 @@ struct Repositories {
   std::shared_ptr<repository::IngredientRepositoryImpl> ingredientRepository;
   // ledger, recipes and inventory reports
   std::shared_ptr<repository::InventoryMovementRepositoryImpl> inventoryMovementRepository;
+  std::shared_ptr<repository::InventoryReportRepositoryImpl> inventoryReportRepository;
+  std::shared_ptr<repository::ProductRecipeRepositoryImpl> productRecipeRepository;
   // stock: products, variants, inventory
   std::shared_ptr<repository::ProductRepositoryImpl> productRepository;
   std::shared_ptr<repository::ProductVariantRepositoryImpl> productVariantRepository;
@@ -107,6 +116,9 @@ struct Processors {
   std::shared_ptr<client::S3FileClientImpl> fileClient;  // null when the store could not be set up
   std::shared_ptr<processor::FileProcessorImpl> fileProcessor;
   std::shared_ptr<processor::TableProcessor> tableProcessor;
+  // ledger, recipes and inventory reports
+  std::shared_ptr<processor::InventoryReportProcessorImpl> inventoryReportProcessor;
+  std::shared_ptr<processor::ProductRecipeProcessorImpl> productRecipeProcessor;
 };
 
 struct Services {
@@ -129,6 +141,10 @@ struct Services {
   std::shared_ptr<service::CustomerServiceImpl> customerService;
   std::shared_ptr<service::FileServiceImpl> fileService;
   std::shared_ptr<service::TableServiceImpl> tableService;
+  // ledger, recipes and inventory reports
+  std::shared_ptr<service::InventoryReportServiceImpl> inventoryReportService;
+  std::shared_ptr<service::ProductRecipeServiceImpl> productRecipeService;
+  std::shared_ptr<service::InventoryMovementServiceImpl> inventoryMovementService;
 };
 
 struct Validators {

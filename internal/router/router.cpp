@@ -27,7 +27,10 @@ Router::Router(const config::Config& config, std::shared_ptr<handler::HealthHand
       paymentMethodHandler_(
           handler::NewPaymentMethodHandler(services.paymentMethodService, validators.paymentMethodValidator)),
       customerHandler_(handler::NewCustomerHandler(services.customerService, validators.customerValidator)),
-      tableHandler_(handler::NewTableHandler(services.tableService, validators.tableValidator)) {}
+      tableHandler_(handler::NewTableHandler(services.tableService, validators.tableValidator)),
+      // ledger, recipes and inventory reports
+      inventoryReportHandler_(handler::NewInventoryReportHandler(services.inventoryReportService)),
+      productRecipeHandler_(handler::NewProductRecipeHandler(services.productRecipeService)) {}
 
 std::shared_ptr<Router> NewRouter(const config::Config& config, std::shared_ptr<handler::HealthHandler> health,
                                   std::shared_ptr<middleware::AuthMiddleware> auth_middleware,
@@ -55,6 +58,8 @@ std::vector<RouteRow> Router::RouteTable() const {
   using handler::OutletSettingHandlerImpl;
   using handler::AuthHandler;
   using handler::UserHandler;
+  using handler::InventoryReportHandler;
+  using handler::ProductRecipeHandler;
   using handler::CategoryHandler;
   using handler::ProductHandler;
   using handler::AnalyticsHandler;
@@ -101,6 +106,8 @@ std::vector<RouteRow> Router::RouteTable() const {
       {"GET",    "/products/:id",                       Guard::M, Op(productHandler_, &ProductHandler::GetProduct)},
       {"PUT",    "/products/:id",                       Guard::M, Op(productHandler_, &ProductHandler::UpdateProduct)},
       {"DELETE", "/products/:id",                       Guard::M, Op(productHandler_, &ProductHandler::DeleteProduct)},
+      {"GET",    "/inventory/report/summary/:outlet_id", Guard::M, Op(inventoryReportHandler_, &InventoryReportHandler::GetInventoryReportSummary)},
+      {"GET",    "/inventory/report/details/:outlet_id", Guard::M, Op(inventoryReportHandler_, &InventoryReportHandler::GetInventoryReportDetails)},
       {"GET",    "/files/organization",                 Guard::M, Op(fileHandler_, &FileHandler::GetFilesByOrganization)},
       {"GET",    "/files/user",                         Guard::M, Op(fileHandler_, &FileHandler::GetFilesByUser)},
       {"GET",    "/files/:id",                          Guard::M, Op(fileHandler_, &FileHandler::GetFileByID)},
@@ -124,6 +131,13 @@ std::vector<RouteRow> Router::RouteTable() const {
       {"GET",    "/ingredients/:id",                    Guard::M, Op(ingredientHandler_, &IngredientHandler::GetByID)},
       {"PUT",    "/ingredients/:id",                    Guard::M, Op(ingredientHandler_, &IngredientHandler::Update)},
       {"DELETE", "/ingredients/:id",                    Guard::M, Op(ingredientHandler_, &IngredientHandler::Delete)},
+      {"POST",   "/product-recipes",                    Guard::M, Op(productRecipeHandler_, &ProductRecipeHandler::Create)},
+      {"POST",   "/product-recipes/bulk",               Guard::M, Op(productRecipeHandler_, &ProductRecipeHandler::BulkCreate)},
+      {"GET",    "/product-recipes/:id",                Guard::M, Op(productRecipeHandler_, &ProductRecipeHandler::GetByID)},
+      {"PUT",    "/product-recipes/:id",                Guard::M, Op(productRecipeHandler_, &ProductRecipeHandler::Update)},
+      {"DELETE", "/product-recipes/:id",                Guard::M, Op(productRecipeHandler_, &ProductRecipeHandler::Delete)},
+      {"GET",    "/product-recipes/product/:product_id", Guard::M, Op(productRecipeHandler_, &ProductRecipeHandler::GetByProductID)},
+      {"GET",    "/product-recipes/ingredient/:ingredient_id", Guard::M, Op(productRecipeHandler_, &ProductRecipeHandler::GetByIngredientID)},
       {"POST",   "/customers",                          Guard::M, Op(customerHandler_, &CustomerHandler::CreateCustomer)},
       {"GET",    "/customers",                          Guard::M, Op(customerHandler_, &CustomerHandler::ListCustomers)},
       {"GET",    "/customers/:id",                      Guard::M, Op(customerHandler_, &CustomerHandler::GetCustomer)},

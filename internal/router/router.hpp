@@ -13,6 +13,8 @@
 #include "internal/handler/ingredient_handler.hpp"
 #include "internal/handler/product_handler.hpp"
 #include "internal/handler/health_handler.hpp"
+#include "internal/handler/inventory_report_handler.hpp"
+#include "internal/handler/product_recipe_handler.hpp"
 #include "internal/handler/organization_handler.hpp"
 #include "internal/handler/outlet_handler.hpp"
 #include "internal/handler/outlet_setting_handler.hpp"
@@ -72,6 +74,9 @@ class Router {
   std::shared_ptr<handler::PaymentMethodHandler> paymentMethodHandler_;
   std::shared_ptr<handler::CustomerHandler> customerHandler_;
   std::shared_ptr<handler::TableHandler> tableHandler_;
+  // ledger, recipes and inventory reports
+  std::shared_ptr<handler::InventoryReportHandler> inventoryReportHandler_;
+  std::shared_ptr<handler::ProductRecipeHandler> productRecipeHandler_;
 };
 
 std::shared_ptr<Router> NewRouter(const config::Config& config, std::shared_ptr<handler::HealthHandler> health,
