@@ -22,6 +22,7 @@ enum Relation : unsigned {
 constexpr std::string_view kOrganizationsByIDs = "SELECT * FROM organizations WHERE id = ANY($1::uuid[])";
 constexpr std::string_view kOutletsByIDs = "SELECT * FROM outlets WHERE id = ANY($1::uuid[])";
 constexpr std::string_view kProductsByIDs = "SELECT * FROM products WHERE id = ANY($1::uuid[])";
+constexpr std::string_view kCategoriesByIDs = "SELECT * FROM categories WHERE id = ANY($1::uuid[])";
 constexpr std::string_view kPaymentsByIDs = "SELECT * FROM payments WHERE id = ANY($1::uuid[])";
 constexpr std::string_view kUsersByIDs = "SELECT * FROM users WHERE id = ANY($1::uuid[])";
 
@@ -46,6 +47,10 @@ void LoadRelations(pqxx::transaction_base& tx, std::vector<InventoryMovement>& m
           return m.ItemType == entities::kItemTypeProduct ? std::optional<UUID>(m.ItemID) : std::nullopt;
         },
         [](M& m, const entities::Product& p) { m.Product = p; });
+    db::LoadRelation(
+        tx, ms, kCategoriesByIDs, entities::Category::Table(),
+        [](const M& m) { return m.Product ? std::optional<UUID>(m.Product->CategoryID) : std::nullopt; },
+        [](M& m, const entities::Category& c) { m.Product->Category = c; });
   }
   if (which & kPayment) {
     db::LoadRelation(

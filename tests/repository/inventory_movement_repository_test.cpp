@@ -238,8 +238,11 @@ TEST_F(MovementRepositoryTest, ListFiltersPagesAndSearchesProductsOnly) {
 }
 
 TEST_F(MovementRepositoryTest, ReadsByOrderPaymentProductAndRelations) {
+  const UUID category = util::NewUUID();
+  ExecSql("INSERT INTO categories (id, organization_id, name) VALUES ('" + util::ToString(category) + "', '" +
+          util::ToString(org) + "', 'Drinks')");
   ExecSql("INSERT INTO products (id, organization_id, category_id, name, price) VALUES ('" + util::ToString(product) +
-          "', '" + util::ToString(org) + "', '" + util::ToString(util::NewUUID()) + "', 'Teh', 8000)");
+          "', '" + util::ToString(org) + "', '" + util::ToString(category) + "', 'Teh', 8000)");
   ExecSql("INSERT INTO organizations (id, name, plan_type) VALUES ('" + util::ToString(org) + "', 'Org', 'basic')");
   ExecSql("INSERT INTO outlets (id, organization_id, name) VALUES ('" + util::ToString(outlet) + "', '" +
           util::ToString(org) + "', 'Main')");
@@ -268,6 +271,8 @@ TEST_F(MovementRepositoryTest, ReadsByOrderPaymentProductAndRelations) {
     EXPECT_FALSE((*rows)[0].Product.has_value());  // an ingredient movement has no product
     ASSERT_TRUE((*rows)[1].Product.has_value());
     EXPECT_EQ((*rows)[1].Product->Name, "Teh");
+    ASSERT_TRUE((*rows)[1].Product->Category.has_value());
+    EXPECT_EQ((*rows)[1].Product->Category->Name, "Drinks");
   }
 
   auto page = repo->GetByProductAndOutlet(ctx, product, outlet, 1, 0);
