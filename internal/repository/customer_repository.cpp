@@ -87,8 +87,12 @@ Status CustomerRepositoryImpl::Delete(const Context& ctx, const UUID& id) const 
   });
 }
 
-// The earlier default is cleared first: the one-default index is checked row
-// by row, so setting the new one first would collide with it.
+// Switches of one organization queue on a transaction-scoped lock, so each
+// clear sees the default the previous switch committed; the partial unique
+// index stays the last guard. The earlier default is cleared first: the index
+// is checked row by row, so setting the new one first would collide with it.
+constexpr std::string_view kLockDefaultSwitch =
+    "SELECT pg_advisory_xact_lock(hashtextextended('customers.default:' || $1::text, 0))";
 constexpr std::string_view kClearDefault =
     "UPDATE customers SET is_default = false, updated_at = $3 "
     "WHERE organization_id = $1 AND is_default = true AND id <> $2";
@@ -99,6 +103,7 @@ Status CustomerRepositoryImpl::SetAsDefault(const Context& ctx, const UUID& cust
   Status st;
   for (int attempt = 0; attempt < kDefaultSwitchAttempts; ++attempt) {
     st = db::RunAtomic(ctx, *db_, [&](pqxx::transaction_base& tx) -> Status {
+      db::Exec(tx, kLockDefaultSwitch, db::P(organization_id));
       const auto params = db::P(organization_id, customer_id, Now());
       db::Exec(tx, kClearDefault, params);
       if (db::Exec(tx, kSetDefault, params).affected_rows() == 0) return Fail(ErrRecordNotFound());
