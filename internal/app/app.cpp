@@ -94,6 +94,8 @@ void App::Initialize(const config::Config& cfg) {
       repositories.inventoryRepository, repositories.outletRepository, repositories.txManager);
   processors.productVariantProcessor =
       processor::NewProductVariantProcessorImpl(repositories.productVariantRepository, repositories.productRepository);
+  processors.inventoryProcessor = processor::NewInventoryProcessorImpl(
+      repositories.inventoryRepository, repositories.productRepository, repositories.outletRepository);
   // sales: payment methods, customers, tables
   processors.paymentMethodProcessor = processor::NewPaymentMethodProcessorImpl(repositories.paymentMethodRepository);
   processors.customerProcessor = processor::NewCustomerProcessorImpl(repositories.customerRepository);
@@ -125,6 +127,7 @@ void App::Initialize(const config::Config& cfg) {
   // stock
   services.productService = service::NewProductService(processors.productProcessor);
   services.productVariantService = service::NewProductVariantService(processors.productVariantProcessor);
+  services.inventoryService = service::NewInventoryService(processors.inventoryProcessor);
   // sales: payment methods, customers, tables
   services.paymentMethodService = service::NewPaymentMethodService(processors.paymentMethodProcessor);
   services.customerService = service::NewCustomerService(processors.customerProcessor);
@@ -146,6 +149,7 @@ void App::Initialize(const config::Config& cfg) {
   // stock
   validators.productValidator = validator::NewProductValidator();
   validators.productVariantValidator = validator::NewProductVariantValidator();
+  validators.inventoryValidator = validator::NewInventoryValidator();
   // sales: payment methods, customers, tables
   validators.paymentMethodValidator =
       validator::NewPaymentMethodValidator(std::make_shared<validator::FieldValidator>());

@@ -10,6 +10,7 @@
 #include "internal/processor/file_processor.hpp"
 #include "internal/processor/unit_processor.hpp"
 #include "internal/processor/ingredient_processor.hpp"
+#include "internal/processor/inventory_processor.hpp"
 #include "internal/processor/product_processor.hpp"
 #include "internal/processor/inventory_report_processor.hpp"
 #include "internal/processor/product_recipe_processor.hpp"
@@ -46,6 +47,7 @@
 #include "internal/service/file_service.hpp"
 #include "internal/service/unit_service.hpp"
 #include "internal/service/ingredient_service.hpp"
+#include "internal/service/inventory_service.hpp"
 #include "internal/service/product_service.hpp"
 #include "internal/service/inventory_movement_service.hpp"
 #include "internal/service/inventory_report_service.hpp"
@@ -60,6 +62,7 @@
 #include "internal/service/user_service.hpp"
 #include "internal/validator/category_validator.hpp"
 #include "internal/validator/file_validator.hpp"
+#include "internal/validator/inventory_validator.hpp"
 #include "internal/validator/product_validator.hpp"
 #include "internal/validator/product_variant_validator.hpp"
 #include "internal/validator/organization_validator.hpp"
@@ -110,6 +113,7 @@ struct Processors {
   // stock
   std::shared_ptr<processor::ProductProcessorImpl> productProcessor;
   std::shared_ptr<processor::ProductVariantProcessorImpl> productVariantProcessor;
+  std::shared_ptr<processor::InventoryProcessorImpl> inventoryProcessor;
   // sales: payment methods, customers, tables
   std::shared_ptr<processor::PaymentMethodProcessorImpl> paymentMethodProcessor;
   std::shared_ptr<processor::CustomerProcessorImpl> customerProcessor;
@@ -136,6 +140,7 @@ struct Services {
   // stock
   std::shared_ptr<service::ProductServiceImpl> productService;
   std::shared_ptr<service::ProductVariantServiceImpl> productVariantService;
+  std::shared_ptr<service::InventoryServiceImpl> inventoryService;
   // sales: payment methods, customers, tables
   std::shared_ptr<service::PaymentMethodServiceImpl> paymentMethodService;
   std::shared_ptr<service::CustomerServiceImpl> customerService;
@@ -156,6 +161,7 @@ struct Validators {
   // stock
   std::shared_ptr<validator::ProductValidatorImpl> productValidator;
   std::shared_ptr<validator::ProductVariantValidatorImpl> productVariantValidator;
+  std::shared_ptr<validator::InventoryValidatorImpl> inventoryValidator;
   // sales: payment methods, customers, tables
   std::shared_ptr<validator::PaymentMethodValidatorImpl> paymentMethodValidator;
   std::shared_ptr<validator::CustomerValidatorImpl> customerValidator;

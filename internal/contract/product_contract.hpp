@@ -1,7 +1,6 @@
 #pragma once
 // HTTP bodies of the product routes.
 #include <boost/uuid/uuid.hpp>
-
 #include <cstdint>
 #include <optional>
 #include <string>

@@ -1,7 +1,6 @@
 #pragma once
 // Bodies of the variant operations; products carry their variants in these too.
 #include <boost/uuid/uuid.hpp>
-
 #include <optional>
 #include <string>
 

@@ -49,6 +49,13 @@ Status ExecChanging(pqxx::transaction_base& tx, std::string_view sql, const Para
   return Ok();
 }
 
+bool Exists(pqxx::transaction_base& tx, std::string_view sql, const Params& params) {
+  const auto res = Exec(tx, sql, params);
+  bool found = false;
+  if (!res.empty()) Read(res[0][0], found);
+  return found;
+}
+
 Param ToParam(double v) { return fmt::format("{}", v); }
 
 Param ToParam(const Json& v) {

@@ -73,6 +73,9 @@ pqxx::result Exec(pqxx::transaction_base& tx, std::string_view sql, const Params
 
 inline constexpr std::chrono::milliseconds kSlowStatement{200};
 
+// Runs a "SELECT EXISTS (...)" statement and reads its one boolean.
+bool Exists(pqxx::transaction_base& tx, std::string_view sql, const Params& params);
+
 // Runs a write that must change at least one row; "no rows affected" when it
 // matched none.
 Status ExecChanging(pqxx::transaction_base& tx, std::string_view sql, const Params& params);

@@ -1,7 +1,6 @@
 #pragma once
 // Variant records between service and processor.
 #include <boost/uuid/uuid.hpp>
-
 #include <optional>
 #include <string>
 

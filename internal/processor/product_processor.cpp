@@ -149,7 +149,8 @@ Result<models::ProductResponse> ProductProcessorImpl::UpdateProduct(const Contex
     sets.emplace_back("metadata", db::ToParam(MergeMetadata(product->Metadata, req.Metadata)));
   }
   if (req.IsActive) sets.emplace_back("is_active", db::ToParam(*req.IsActive));
-  if (auto st = productRepo_->UpdateColumns(ctx, id, sets); !st) return Fail(st.error().Wrap("failed to update product"));
+  if (auto st = productRepo_->UpdateColumns(ctx, id, sets); !st)
+    return Fail(st.error().Wrap("failed to update product"));
 
   if (req.ReorderLevel) {
     auto reorder = [&]() -> Status {

@@ -89,7 +89,7 @@ Status ProductVariantProcessorImpl::DeleteProductVariant(const Context& ctx, con
 }
 
 Result<models::ProductVariantResponse> ProductVariantProcessorImpl::GetProductVariantByID(const Context& ctx,
-                                                                                         const UUID& id) const {
+                                                                                          const UUID& id) const {
   auto variant = ownVariant(ctx, id);
   if (!variant) return Fail(variant.error());
   return mappers::ProductVariantEntityToResponse(*variant);

@@ -134,8 +134,7 @@ Result<Inventory> InventoryRepositoryImpl::GetByProductAndOutlet(const Context& 
 
 constexpr std::string_view kInventoryByPairForUpdate =
     "SELECT * FROM inventory WHERE product_id = $1 AND outlet_id = $2 ORDER BY id LIMIT 1 FOR UPDATE";
-Result<Inventory> InventoryRepositoryImpl::GetByProductAndOutletForUpdate(const Context& ctx,
-                                                                          const UUID& product_id,
+Result<Inventory> InventoryRepositoryImpl::GetByProductAndOutletForUpdate(const Context& ctx, const UUID& product_id,
                                                                           const UUID& outlet_id) const {
   return db::Run(ctx, *db_, [&](pqxx::transaction_base& tx) {
     return db::First(db::Exec(tx, kInventoryByPairForUpdate, db::P(product_id, outlet_id)), T());
@@ -150,8 +149,7 @@ Result<std::vector<Inventory>> InventoryRepositoryImpl::GetByOutlet(const Contex
 }
 
 constexpr std::string_view kInventoryByProduct = "SELECT * FROM inventory WHERE product_id = $1";
-Result<std::vector<Inventory>> InventoryRepositoryImpl::GetByProduct(const Context& ctx,
-                                                                     const UUID& product_id) const {
+Result<std::vector<Inventory>> InventoryRepositoryImpl::GetByProduct(const Context& ctx, const UUID& product_id) const {
   return db::Run(ctx, *db_, [&](pqxx::transaction_base& tx) -> Result<std::vector<Inventory>> {
     auto rows = db::ReadRows(db::Exec(tx, kInventoryByProduct, db::P(product_id)), T());
     if (rows.empty()) return rows;
@@ -182,13 +180,19 @@ Result<std::vector<Inventory>> InventoryRepositoryImpl::GetZeroStock(const Conte
   });
 }
 
-constexpr std::string_view kInventoryExistsByProduct =
-    "SELECT EXISTS (SELECT 1 FROM inventory WHERE product_id = $1)";
+constexpr std::string_view kInventoryExistsByProduct = "SELECT EXISTS (SELECT 1 FROM inventory WHERE product_id = $1)";
 Result<bool> InventoryRepositoryImpl::ExistsByProduct(const Context& ctx, const UUID& product_id) const {
   return db::Run(ctx, *db_, [&](pqxx::transaction_base& tx) -> Result<bool> {
-    bool found = false;
-    db::Read(db::Exec(tx, kInventoryExistsByProduct, db::P(product_id))[0][0], found);
-    return found;
+    return db::Exists(tx, kInventoryExistsByProduct, db::P(product_id));
+  });
+}
+
+constexpr std::string_view kInventoryExistsByPair =
+    "SELECT EXISTS (SELECT 1 FROM inventory WHERE product_id = $1 AND outlet_id = $2)";
+Result<bool> InventoryRepositoryImpl::ExistsByProductAndOutlet(const Context& ctx, const UUID& product_id,
+                                                               const UUID& outlet_id) const {
+  return db::Run(ctx, *db_, [&](pqxx::transaction_base& tx) -> Result<bool> {
+    return db::Exists(tx, kInventoryExistsByPair, db::P(product_id, outlet_id));
   });
 }
 
@@ -265,9 +269,8 @@ Status InventoryRepositoryImpl::UpdateReorderLevel(const Context& ctx, const UUI
 
 Status InventoryRepositoryImpl::BulkCreate(const Context& ctx, std::vector<Inventory>& rows) const {
   if (rows.empty()) return Ok();
-  return db::RunAtomic(ctx, *db_, [&](pqxx::transaction_base& tx) {
-    return db::InsertBatches(tx, T(), rows, kInventoryBatchSize);
-  });
+  return db::RunAtomic(
+      ctx, *db_, [&](pqxx::transaction_base& tx) { return db::InsertBatches(tx, T(), rows, kInventoryBatchSize); });
 }
 
 constexpr std::string_view kInventoryWriteQuantity =
@@ -283,9 +286,7 @@ Status InventoryRepositoryImpl::BulkUpdate(const Context& ctx, std::vector<Inven
           continue;
         }
         auto saved = db::ReadRows(
-            db::Exec(tx, kInventoryWriteQuantity,
-                     db::P(row.ID, entities::ClampedQuantity(row.Quantity), Now())),
-            T());
+            db::Exec(tx, kInventoryWriteQuantity, db::P(row.ID, entities::ClampedQuantity(row.Quantity), Now())), T());
         if (!saved.empty()) row = std::move(saved.front());
       } catch (const std::exception& e) {
         return Fail(db::ToError(e).Wrap(failure));

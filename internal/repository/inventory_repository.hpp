@@ -25,8 +25,8 @@ struct InventoryFilter {
   std::optional<UUID> outlet_id{};
   std::optional<UUID> product_id{};
   std::optional<UUID> category_id{};  // of the row's product
-  bool low_stock = false;           // quantity <= reorder_level
-  bool zero_stock = false;          // quantity = 0
+  bool low_stock = false;             // quantity <= reorder_level
+  bool zero_stock = false;            // quantity = 0
   std::string search{};               // product name or SKU, ILIKE %search%
 };
 
@@ -51,6 +51,8 @@ class InventoryRepository {
   virtual Result<std::vector<entities::Inventory>> GetLowStock(const Context& ctx, const UUID& outlet_id) const = 0;
   virtual Result<std::vector<entities::Inventory>> GetZeroStock(const Context& ctx, const UUID& outlet_id) const = 0;
   virtual Result<bool> ExistsByProduct(const Context& ctx, const UUID& product_id) const = 0;
+  virtual Result<bool> ExistsByProductAndOutlet(const Context& ctx, const UUID& product_id,
+                                                const UUID& outlet_id) const = 0;
   // Writes every column of the row by its id.
   virtual Status Update(const Context& ctx, entities::Inventory& row) const = 0;
   // Writes only the named columns (quantity, reorder_level) and updated_at.
@@ -60,8 +62,8 @@ class InventoryRepository {
   virtual Result<db::Page<entities::Inventory>> List(const Context& ctx, const InventoryFilter& filter, int limit,
                                                      int offset) const = 0;
   virtual Result<std::int64_t> Count(const Context& ctx, const InventoryFilter& filter) const = 0;
-  virtual Result<entities::Inventory> AdjustQuantity(const Context& ctx, const UUID& product_id,
-                                                     const UUID& outlet_id, int delta) const = 0;
+  virtual Result<entities::Inventory> AdjustQuantity(const Context& ctx, const UUID& product_id, const UUID& outlet_id,
+                                                     int delta) const = 0;
   virtual Result<entities::Inventory> SetQuantity(const Context& ctx, const UUID& product_id, const UUID& outlet_id,
                                                   int quantity) const = 0;
   virtual Status UpdateReorderLevel(const Context& ctx, const UUID& id, int reorder_level) const = 0;
@@ -88,6 +90,8 @@ class InventoryRepositoryImpl final : public InventoryRepository {
   Result<std::vector<entities::Inventory>> GetLowStock(const Context& ctx, const UUID& outlet_id) const override;
   Result<std::vector<entities::Inventory>> GetZeroStock(const Context& ctx, const UUID& outlet_id) const override;
   Result<bool> ExistsByProduct(const Context& ctx, const UUID& product_id) const override;
+  Result<bool> ExistsByProductAndOutlet(const Context& ctx, const UUID& product_id,
+                                        const UUID& outlet_id) const override;
   Status Update(const Context& ctx, entities::Inventory& row) const override;
   Status UpdateColumns(const Context& ctx, const UUID& id, const db::Filters& sets) const override;
   Status Delete(const Context& ctx, const UUID& id) const override;

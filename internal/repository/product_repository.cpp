@@ -17,12 +17,6 @@ Result<std::vector<Product>> Rows(pqxx::transaction_base& tx, std::string_view s
   return db::ReadRows(db::Exec(tx, sql, params), T());
 }
 
-Result<bool> Exists(pqxx::transaction_base& tx, std::string_view sql, const db::Params& params) {
-  bool found = false;
-  db::Read(db::Exec(tx, sql, params)[0][0], found);
-  return found;
-}
-
 }  // namespace
 
 constexpr std::string_view kProductsByIDs = "SELECT * FROM products WHERE id = ANY($1::uuid[])";
@@ -45,8 +39,7 @@ Status LoadProductCategories(pqxx::transaction_base& tx, const std::vector<Produ
   return Ok();
 }
 
-constexpr std::string_view kVariantsByProductIDs =
-    "SELECT * FROM product_variants WHERE product_id = ANY($1::uuid[])";
+constexpr std::string_view kVariantsByProductIDs = "SELECT * FROM product_variants WHERE product_id = ANY($1::uuid[])";
 Status LoadProductVariants(pqxx::transaction_base& tx, const std::vector<Product*>& products) {
   if (products.empty()) return Ok();
   std::vector<UUID> ids;
@@ -56,8 +49,8 @@ Status LoadProductVariants(pqxx::transaction_base& tx, const std::vector<Product
     by_id.emplace(util::ToString(p->ID), p);
     p->ProductVariants.clear();
   }
-  auto found = db::ReadRows(db::Exec(tx, kVariantsByProductIDs, {db::UUIDArray(ids)}),
-                            entities::ProductVariant::Table());
+  auto found =
+      db::ReadRows(db::Exec(tx, kVariantsByProductIDs, {db::UUIDArray(ids)}), entities::ProductVariant::Table());
   for (auto& v : found) {
     if (auto it = by_id.find(util::ToString(v.ProductID)); it != by_id.end()) {
       it->second->ProductVariants.push_back(std::move(v));
@@ -130,13 +123,12 @@ constexpr std::string_view kProductExistsBySKU =
     "SELECT EXISTS (SELECT 1 FROM products WHERE organization_id = $1 AND sku = $2 AND ($3::uuid IS NULL OR id != $3))";
 Result<bool> ProductRepositoryImpl::ExistsBySKU(const Context& ctx, const UUID& org_id, const std::string& sku,
                                                 const std::optional<UUID>& exclude_id) const {
-  return db::Run(ctx, *db_, [&](pqxx::transaction_base& tx) {
-    return Exists(tx, kProductExistsBySKU, db::P(org_id, sku, exclude_id));
+  return db::Run(ctx, *db_, [&](pqxx::transaction_base& tx) -> Result<bool> {
+    return db::Exists(tx, kProductExistsBySKU, db::P(org_id, sku, exclude_id));
   });
 }
 
-constexpr std::string_view kProductByName =
-    "SELECT * FROM products WHERE organization_id = $1 AND name = $2 LIMIT 1";
+constexpr std::string_view kProductByName = "SELECT * FROM products WHERE organization_id = $1 AND name = $2 LIMIT 1";
 Result<Product> ProductRepositoryImpl::GetByName(const Context& ctx, const UUID& org_id,
                                                  const std::string& name) const {
   return db::Run(ctx, *db_, [&](pqxx::transaction_base& tx) {
@@ -145,11 +137,12 @@ Result<Product> ProductRepositoryImpl::GetByName(const Context& ctx, const UUID&
 }
 
 constexpr std::string_view kProductExistsByName =
-    "SELECT EXISTS (SELECT 1 FROM products WHERE organization_id = $1 AND name = $2 AND ($3::uuid IS NULL OR id != $3))";
+    "SELECT EXISTS (SELECT 1 FROM products WHERE organization_id = $1 AND name = $2 AND ($3::uuid IS NULL OR id != "
+    "$3))";
 Result<bool> ProductRepositoryImpl::ExistsByName(const Context& ctx, const UUID& org_id, const std::string& name,
                                                  const std::optional<UUID>& exclude_id) const {
-  return db::Run(ctx, *db_, [&](pqxx::transaction_base& tx) {
-    return Exists(tx, kProductExistsByName, db::P(org_id, name, exclude_id));
+  return db::Run(ctx, *db_, [&](pqxx::transaction_base& tx) -> Result<bool> {
+    return db::Exists(tx, kProductExistsByName, db::P(org_id, name, exclude_id));
   });
 }
 
@@ -157,14 +150,15 @@ constexpr std::string_view kProductsLowCost =
     "SELECT * FROM products WHERE organization_id = $1 AND cost <= $2 AND is_active = $3";
 Result<std::vector<Product>> ProductRepositoryImpl::GetLowCostProducts(const Context& ctx, const UUID& org_id,
                                                                        double max_cost) const {
-  return db::Run(ctx, *db_, [&](pqxx::transaction_base& tx) {
-    return Rows(tx, kProductsLowCost, db::P(org_id, max_cost, true));
-  });
+  return db::Run(ctx, *db_,
+                 [&](pqxx::transaction_base& tx) { return Rows(tx, kProductsLowCost, db::P(org_id, max_cost, true)); });
 }
 
 constexpr std::string_view kProductHasOrderItems = "SELECT EXISTS (SELECT 1 FROM order_items WHERE product_id = $1)";
 Result<bool> ProductRepositoryImpl::HasOrderItems(const Context& ctx, const UUID& id) const {
-  return db::Run(ctx, *db_, [&](pqxx::transaction_base& tx) { return Exists(tx, kProductHasOrderItems, db::P(id)); });
+  return db::Run(ctx, *db_, [&](pqxx::transaction_base& tx) -> Result<bool> {
+    return db::Exists(tx, kProductHasOrderItems, db::P(id));
+  });
 }
 
 Status ProductRepositoryImpl::Update(const Context& ctx, Product& product) const {

@@ -49,9 +49,7 @@ Result<bool> ProductVariantRepositoryImpl::ExistsByName(const Context& ctx, cons
                                                         const std::string& name,
                                                         const std::optional<UUID>& exclude_id) const {
   return db::Run(ctx, *db_, [&](pqxx::transaction_base& tx) -> Result<bool> {
-    bool found = false;
-    db::Read(db::Exec(tx, kVariantExistsByName, db::P(product_id, name, exclude_id))[0][0], found);
-    return found;
+    return db::Exists(tx, kVariantExistsByName, db::P(product_id, name, exclude_id));
   });
 }
 

@@ -19,6 +19,7 @@ Router::Router(const config::Config& config, std::shared_ptr<handler::HealthHand
       fileHandler_(handler::NewFileHandler(services.fileService, validators.fileValidator,
                                            std::make_shared<transformer::ResponseTransformer>())),
       productHandler_(handler::NewProductHandler(services.productService, validators.productValidator)),
+      inventoryHandler_(handler::NewInventoryHandler(services.inventoryService, validators.inventoryValidator)),
       analyticsHandler_(handler::NewAnalyticsHandler(services.analyticsService)),
       reportHandler_(handler::NewReportHandler(services.reportService, services.userService)),
       unitHandler_(handler::NewUnitHandler(services.unitService)),
@@ -62,6 +63,7 @@ std::vector<RouteRow> Router::RouteTable() const {
   using handler::ProductRecipeHandler;
   using handler::CategoryHandler;
   using handler::ProductHandler;
+  using handler::InventoryHandler;
   using handler::AnalyticsHandler;
   using handler::ReportHandler;
   using handler::UnitHandler;
@@ -106,6 +108,14 @@ std::vector<RouteRow> Router::RouteTable() const {
       {"GET",    "/products/:id",                       Guard::M, Op(productHandler_, &ProductHandler::GetProduct)},
       {"PUT",    "/products/:id",                       Guard::M, Op(productHandler_, &ProductHandler::UpdateProduct)},
       {"DELETE", "/products/:id",                       Guard::M, Op(productHandler_, &ProductHandler::DeleteProduct)},
+      {"POST",   "/inventory",                          Guard::M, Op(inventoryHandler_, &InventoryHandler::CreateInventory)},
+      {"GET",    "/inventory",                          Guard::M, Op(inventoryHandler_, &InventoryHandler::ListInventory)},
+      {"GET",    "/inventory/:id",                      Guard::M, Op(inventoryHandler_, &InventoryHandler::GetInventory)},
+      {"PUT",    "/inventory/:id",                      Guard::M, Op(inventoryHandler_, &InventoryHandler::UpdateInventory)},
+      {"DELETE", "/inventory/:id",                      Guard::M, Op(inventoryHandler_, &InventoryHandler::DeleteInventory)},
+      {"POST",   "/inventory/adjust",                   Guard::M, Op(inventoryHandler_, &InventoryHandler::AdjustInventory)},
+      {"GET",    "/inventory/low-stock/:outlet_id",     Guard::M, Op(inventoryHandler_, &InventoryHandler::GetLowStockItems)},
+      {"GET",    "/inventory/zero-stock/:outlet_id",    Guard::M, Op(inventoryHandler_, &InventoryHandler::GetZeroStockItems)},
       {"GET",    "/inventory/report/summary/:outlet_id", Guard::M, Op(inventoryReportHandler_, &InventoryReportHandler::GetInventoryReportSummary)},
       {"GET",    "/inventory/report/details/:outlet_id", Guard::M, Op(inventoryReportHandler_, &InventoryReportHandler::GetInventoryReportDetails)},
       {"GET",    "/files/organization",                 Guard::M, Op(fileHandler_, &FileHandler::GetFilesByOrganization)},

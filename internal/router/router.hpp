@@ -11,6 +11,7 @@
 #include "internal/handler/file_handler.hpp"
 #include "internal/handler/unit_handler.hpp"
 #include "internal/handler/ingredient_handler.hpp"
+#include "internal/handler/inventory_handler.hpp"
 #include "internal/handler/product_handler.hpp"
 #include "internal/handler/health_handler.hpp"
 #include "internal/handler/inventory_report_handler.hpp"
@@ -66,6 +67,7 @@ class Router {
   std::shared_ptr<handler::CategoryHandler> categoryHandler_;
   std::shared_ptr<handler::FileHandler> fileHandler_;
   std::shared_ptr<handler::ProductHandler> productHandler_;
+  std::shared_ptr<handler::InventoryHandler> inventoryHandler_;
   std::shared_ptr<handler::AnalyticsHandler> analyticsHandler_;
   std::shared_ptr<handler::ReportHandler> reportHandler_;
   std::shared_ptr<handler::UnitHandler> unitHandler_;

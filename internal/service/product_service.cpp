@@ -42,7 +42,8 @@ contract::Response ProductServiceImpl::GetProductByID(const Context& ctx, const 
   return ProductAnswer(productProcessor_->GetProductByID(ctx, id));
 }
 
-contract::Response ProductServiceImpl::ListProducts(const Context& ctx, const contract::ListProductsRequest& req) const {
+contract::Response ProductServiceImpl::ListProducts(const Context& ctx,
+                                                    const contract::ListProductsRequest& req) const {
   repository::ProductFilter filter;
   filter.organization_id = req.organization_id;
   filter.category_id = req.category_id;

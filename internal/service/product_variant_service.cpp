@@ -7,8 +7,7 @@ namespace pos::service {
 namespace {
 
 contract::Response ServiceFailure(const Error& err) {
-  return contract::BuildErrorResponse(std::string(constants::kCodeInternal), "product_variant_service",
-                                      err.message());
+  return contract::BuildErrorResponse(std::string(constants::kCodeInternal), "product_variant_service", err.message());
 }
 
 contract::Response VariantAnswer(const Result<models::ProductVariantResponse>& v) {

@@ -20,10 +20,11 @@ inline std::string SeedOutlet(const std::string& organization_id, const std::str
 
 inline std::string SeedProduct(const std::string& organization_id, const std::string& category_id,
                                const std::string& name, double price = 10, const std::string& sku = "") {
-  return Scalar("INSERT INTO products (organization_id, category_id, sku, name, price, created_at, updated_at) "
-                "VALUES ('" + organization_id + "', '" + category_id + "', " + (sku.empty() ? "NULL" : "'" + sku + "'") +
-                ", '" + name + "', " + std::to_string(price) +
-                ", now() AT TIME ZONE 'UTC', now() AT TIME ZONE 'UTC') RETURNING id");
+  return Scalar(
+      "INSERT INTO products (organization_id, category_id, sku, name, price, created_at, updated_at) "
+      "VALUES ('" +
+      organization_id + "', '" + category_id + "', " + (sku.empty() ? "NULL" : "'" + sku + "'") + ", '" + name + "', " +
+      std::to_string(price) + ", now() AT TIME ZONE 'UTC', now() AT TIME ZONE 'UTC') RETURNING id");
 }
 
 inline std::string SeedStock(const std::string& outlet_id, const std::string& product_id, int quantity,
@@ -35,8 +36,9 @@ inline std::string SeedStock(const std::string& outlet_id, const std::string& pr
 
 // Products, variants and stock rows together.
 inline std::int64_t CatalogRows() {
-  return Count("SELECT (SELECT count(*) FROM products) + (SELECT count(*) FROM product_variants) + "
-               "(SELECT count(*) FROM inventory)");
+  return Count(
+      "SELECT (SELECT count(*) FROM products) + (SELECT count(*) FROM product_variants) + "
+      "(SELECT count(*) FROM inventory)");
 }
 
 // A stored stock quantity of 666 stands for a write the database refuses.

@@ -28,19 +28,19 @@ class ProductTest : public ApiTest {
 
 TEST_F(ProductTest, CreateStoresDefaultsVariantsAndStockRows) {
   const std::string second_outlet = SeedOutlet(mine_.organization_id, "Branch");
-  auto res = Create(Json{{"name", "Latte"},
-                         {"sku", "LAT-1"},
-                         {"description", "Milk coffee"},
-                         {"price", 25000.456},
-                         {"business_type", ""},
-                         {"printer_type", ""},
-                         {"is_active", false},
-                         {"metadata", {{"hot", true}}},
-                         {"variants",
-                          Json::array({Json{{"name", "Large"}, {"price_modifier", 5000}, {"cost", -1}},
-                                       Json{{"name", "Oat"}, {"price_modifier", 2500.5}, {"metadata", {{"milk", "oat"}}}}})},
-                         {"create_inventory", true},
-                         {"initial_stock", 5}});
+  auto res = Create(Json{
+      {"name", "Latte"},
+      {"sku", "LAT-1"},
+      {"description", "Milk coffee"},
+      {"price", 25000.456},
+      {"business_type", ""},
+      {"printer_type", ""},
+      {"is_active", false},
+      {"metadata", {{"hot", true}}},
+      {"variants", Json::array({Json{{"name", "Large"}, {"price_modifier", 5000}, {"cost", -1}},
+                                Json{{"name", "Oat"}, {"price_modifier", 2500.5}, {"metadata", {{"milk", "oat"}}}}})},
+      {"create_inventory", true},
+      {"initial_stock", 5}});
   ASSERT_EQ(res.status, 200) << res.body;
   const Json d = res.Json()["data"];
   const std::string id = d["id"];
@@ -95,7 +95,10 @@ TEST_F(ProductTest, CreateFailuresLeaveNothingBehind) {
   const std::vector<Case> cases = {
       {Json{{"name", "Latte"}, {"price", 1}, {"variants", Json::array({Json{{"name", "L"}}, Json{{"name", "L"}}})}},
        "variant with name 'L' already exists for this product"},
-      {Json{{"name", "Latte"}, {"price", 1}, {"create_inventory", true}, {"initial_stock", 666},
+      {Json{{"name", "Latte"},
+            {"price", 1},
+            {"create_inventory", true},
+            {"initial_stock", 666},
             {"variants", Json::array({Json{{"name", "L"}}})}},
        "failed to create inventory records: failed to bulk create inventory records: "},
       {Json{{"name", "Latte"}, {"price", 1}, {"category_id", foreign_category_}}, "invalid category: record not found"},
@@ -140,19 +143,20 @@ TEST_F(ProductTest, RequestChecksAnswer400) {
   const std::vector<Case> cases = {
       {"POST", "/api/v1/products", "", "303", "EOF"},
       {"POST", "/api/v1/products", R"({"name": "x", "price": 1})", "303", "category_id is required"},
-      {"POST", "/api/v1/products", R"({"category_id": ")" + category_ + R"(", "name": "  "})", "303", "name is required"},
+      {"POST", "/api/v1/products", R"({"category_id": ")" + category_ + R"(", "name": "  "})", "303",
+       "name is required"},
       {"POST", "/api/v1/products", R"({"category_id": ")" + category_ + R"(", "name": "x", "price": -1})", "310",
        "price must be non-negative"},
       {"POST", "/api/v1/products", R"({"category_id": ")" + category_ + R"(", "name": "x", "cost": -0.5})", "310",
        "cost must be non-negative"},
-      {"POST", "/api/v1/products", R"({"category_id": ")" + category_ + R"(", "name": "x", "sku": ")" +
-                                       std::string(101, 's') + R"("})",
-       "310", "sku cannot exceed 100 characters"},
-      {"POST", "/api/v1/products", R"({"category_id": ")" + category_ + R"(", "name": "x", "description": ")" +
-                                       long_text + R"("})",
-       "310", "description cannot exceed 1000 characters"},
-      {"POST", "/api/v1/products", R"({"category_id": ")" + category_ + R"(", "name": "x", "printer_type": ")" +
-                                       std::string(51, 'p') + R"("})",
+      {"POST", "/api/v1/products",
+       R"({"category_id": ")" + category_ + R"(", "name": "x", "sku": ")" + std::string(101, 's') + R"("})", "310",
+       "sku cannot exceed 100 characters"},
+      {"POST", "/api/v1/products",
+       R"({"category_id": ")" + category_ + R"(", "name": "x", "description": ")" + long_text + R"("})", "310",
+       "description cannot exceed 1000 characters"},
+      {"POST", "/api/v1/products",
+       R"({"category_id": ")" + category_ + R"(", "name": "x", "printer_type": ")" + std::string(51, 'p') + R"("})",
        "310", "printer_type cannot exceed 50 characters"},
       {"PUT", "/api/v1/products/42", "{}", "310", "Invalid product ID"},
       {"PUT", "/api/v1/products/" + category_, "nope", "303", "Invalid request body"},
@@ -178,16 +182,22 @@ TEST_F(ProductTest, RequestChecksAnswer400) {
 }
 
 TEST_F(ProductTest, UpdateMergesMetadataAndSetsReorderLevels) {
-  auto created = Create(Json{{"name", "Latte"}, {"price", 10}, {"sku", "L"}, {"metadata", {{"a", 1}, {"b", 2}}},
-                             {"create_inventory", true}, {"initial_stock", 4}})
+  auto created = Create(Json{{"name", "Latte"},
+                             {"price", 10},
+                             {"sku", "L"},
+                             {"metadata", {{"a", 1}, {"b", 2}}},
+                             {"create_inventory", true},
+                             {"initial_stock", 4}})
                      .Json()["data"];
   const std::string id = created["id"], path = "/api/v1/products/" + id;
   ASSERT_EQ(Create(Json{{"name", "Mocha"}, {"price", 10}, {"sku", "M"}}).status, 200);
   const std::string stock = Scalar("SELECT id FROM inventory WHERE product_id = '" + id + "'");
 
-  auto res = PutJson(path, Json{{"metadata", {{"b", 3}, {"c", 4}}}, {"price", 12.5}, {"reorder_level", 6},
-                                {"sku", ""}, {"is_active", false}},
-                     auth_);
+  auto res = PutJson(
+      path,
+      Json{
+          {"metadata", {{"b", 3}, {"c", 4}}}, {"price", 12.5}, {"reorder_level", 6}, {"sku", ""}, {"is_active", false}},
+      auth_);
   ASSERT_EQ(res.status, 200) << res.body;
   Json d = res.Json()["data"];
   EXPECT_EQ(nlohmann::json::parse(d["metadata"].dump()), nlohmann::json::parse(R"({"a":1,"b":3,"c":4})"));
@@ -223,8 +233,10 @@ TEST_F(ProductTest, DeleteIsRefusedWhileStockOrOrderItemsReferToIt) {
   const std::string stocked = SeedProduct(mine_.organization_id, category_, "Stocked");
   SeedStock(mine_.outlet_id, stocked, 1);
   const std::string ordered = SeedProduct(mine_.organization_id, category_, "Ordered");
-  ExecSql("INSERT INTO order_items (order_id, product_id, quantity, unit_price, total_price) VALUES "
-          "(gen_random_uuid(), '" + ordered + "', 1, 1, 1)");
+  ExecSql(
+      "INSERT INTO order_items (order_id, product_id, quantity, unit_price, total_price) VALUES "
+      "(gen_random_uuid(), '" +
+      ordered + "', 1, 1, 1)");
   const std::string free = SeedProduct(mine_.organization_id, category_, "Free");
   const std::string theirs = SeedProduct(other_.organization_id, foreign_category_, "Theirs");
 
@@ -242,7 +254,8 @@ TEST_F(ProductTest, DeleteIsRefusedWhileStockOrOrderItemsReferToIt) {
 
 TEST_F(ProductTest, GetAnswersTheProductWithItsVariants) {
   const std::string id =
-      Create(Json{{"name", "Latte"}, {"price", 10}, {"variants", Json::array({Json{{"name", "L"}}})}}).Json()["data"]["id"];
+      Create(Json{{"name", "Latte"}, {"price", 10}, {"variants", Json::array({Json{{"name", "L"}}})}})
+          .Json()["data"]["id"];
   auto res = Client().Get("/api/v1/products/" + id, auth_);
   ASSERT_EQ(res.status, 200) << res.body;
   EXPECT_EQ(res.Json()["data"]["variants"][0]["name"], "L");
@@ -272,7 +285,7 @@ TEST_F(ProductTest, ListFiltersSearchesAndPages) {
   using S = std::set<std::string>;
   EXPECT_EQ(names(""), (S{"Latte", "Mocha", "Toast", "Old pie"}));
   EXPECT_EQ(names("?search=LATTE"), (S{"Latte", "Old pie"}));  // name or description
-  EXPECT_EQ(names("?search=moc"), (S{"Mocha"}));              // SKU
+  EXPECT_EQ(names("?search=moc"), (S{"Mocha"}));               // SKU
   EXPECT_EQ(names("?category_id=" + food), (S{"Toast", "Old pie"}));
   EXPECT_EQ(names("?is_active=false"), (S{"Old pie"}));
   EXPECT_EQ(names("?is_active=maybe"), (S{"Latte", "Mocha", "Toast", "Old pie"}));

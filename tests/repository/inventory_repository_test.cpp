@@ -18,7 +18,6 @@ using appcontext::Context;
 using entities::Inventory;
 using repository::InventoryFilter;
 
-
 std::string Scalar(const std::string& sql) {
   pqxx::connection c(TestDatabase().DSN());
   pqxx::nontransaction tx(c);
@@ -97,9 +96,13 @@ TEST_F(InventoryRepositoryTest, AdjustAndSetNeverGoBelowZeroAndCreateMissingRows
 
 TEST_F(InventoryRepositoryTest, TwoRowsForOnePairUseTheSmallestID) {
   const std::string p = util::ToString(product), o = util::ToString(outlet);
-  ExecSql("INSERT INTO inventory (id, outlet_id, product_id, quantity) VALUES "
-          "('ffffffff-0000-4000-8000-000000000000', '" + o + "', '" + p + "', 50), "
-          "('00000000-0000-4000-8000-000000000000', '" + o + "', '" + p + "', 5)");
+  ExecSql(
+      "INSERT INTO inventory (id, outlet_id, product_id, quantity) VALUES "
+      "('ffffffff-0000-4000-8000-000000000000', '" +
+      o + "', '" + p +
+      "', 50), "
+      "('00000000-0000-4000-8000-000000000000', '" +
+      o + "', '" + p + "', 5)");
   auto got = repo->GetByProductAndOutlet(ctx, product, outlet);
   ASSERT_TRUE(got);
   EXPECT_EQ(util::ToString(got->ID), "00000000-0000-4000-8000-000000000000");
@@ -151,9 +154,8 @@ TEST_F(InventoryRepositoryTest, BulkUpdateIsAllOrNothing) {
   std::vector<Inventory> rows{a, b, c};
   auto st = repo->BulkUpdate(ctx, rows);
   ASSERT_FALSE(st);
-  EXPECT_EQ(st.error().message().rfind("failed to update inventory for product " + util::ToString(c.ProductID) + ": ",
-                                       0),
-            0u)
+  EXPECT_EQ(
+      st.error().message().rfind("failed to update inventory for product " + util::ToString(c.ProductID) + ": ", 0), 0u)
       << st.error().message();
   EXPECT_EQ(Quantity(a.ProductID), "10");
   EXPECT_EQ(Quantity(b.ProductID), "10");
@@ -232,8 +234,9 @@ TEST_F(InventoryRepositoryTest, BulkCreateInsertsInBatchesAndUndoesThemAll) {
 TEST_F(InventoryRepositoryTest, ListsAndStockConditions) {
   const std::string org = util::ToString(util::NewUUID()), cat = util::ToString(util::NewUUID());
   auto product_row = [&](const std::string& name, const std::string& sku, const std::string& category) {
-    return util::ParseUUIDOrNil(Scalar("INSERT INTO products (organization_id, category_id, sku, name, price) VALUES ('" +
-                                       org + "', '" + category + "', '" + sku + "', '" + name + "', 1) RETURNING id"));
+    return util::ParseUUIDOrNil(
+        Scalar("INSERT INTO products (organization_id, category_id, sku, name, price) VALUES ('" + org + "', '" +
+               category + "', '" + sku + "', '" + name + "', 1) RETURNING id"));
   };
   const auto latte = product_row("Latte", "L-1", cat), mocha = product_row("Mocha", "M-1", cat),
              tea = product_row("Latte tea", "T-1", util::ToString(util::NewUUID()));

@@ -41,9 +41,10 @@ class ProductVariantServiceTest : public ::testing::Test {
     return service->CreateProductVariant(ctx, {}, req).ToJson();
   }
   static Json Failure(const std::string& cause) {
-    return Json{{"success", false},
-                {"data", nullptr},
-                {"errors", Json::array({Json{{"code", "900"}, {"entity", "product_variant_service"}, {"cause", cause}}})}};
+    return Json{
+        {"success", false},
+        {"data", nullptr},
+        {"errors", Json::array({Json{{"code", "900"}, {"entity", "product_variant_service"}, {"cause", cause}}})}};
   }
 
   appcontext::Context ctx;
