@@ -70,6 +70,9 @@ void App::Initialize(const config::Config& cfg) {
   repositories.paymentMethodRepository = repository::NewPaymentMethodRepositoryImpl(db_);
   repositories.customerRepository = repository::NewCustomerRepositoryImpl(db_);
   repositories.tableRepository = repository::NewTableRepository(db_);
+  // sales: orders
+  repositories.orderRepository = repository::NewOrderRepositoryImpl(db_);
+  repositories.orderItemRepository = repository::NewOrderItemRepositoryImpl(db_);
 
   Processors processors;
   processors.fileClient = client::NewFileClient(cfg.S3Config);
@@ -109,6 +112,17 @@ void App::Initialize(const config::Config& cfg) {
   processors.productRecipeProcessor = processor::NewProductRecipeProcessorImpl(
       repositories.productRecipeRepository, repositories.productRepository, repositories.ingredientRepository,
       repositories.outletRepository, repositories.txManager);
+  // sales: orders
+  processors.orderProcessor = processor::NewOrderProcessorImpl({
+      .orders = repositories.orderRepository,
+      .items = repositories.orderItemRepository,
+      .outlets = repositories.outletRepository,
+      .products = repositories.productRepository,
+      .variants = repositories.productVariantRepository,
+      .payments = repository::NewPaymentRepositoryImpl(db_),
+      .customers = repositories.customerRepository,
+      .tx = repositories.txManager,
+  });
 
   Services services;
   // Tokens are signed with the configured secret only; it is never logged.
@@ -139,6 +153,8 @@ void App::Initialize(const config::Config& cfg) {
   services.productRecipeService = service::NewProductRecipeService(processors.productRecipeProcessor);
   services.inventoryMovementService =
       service::NewInventoryMovementService(repositories.inventoryMovementRepository, repositories.ingredientRepository);
+  // sales: orders
+  services.orderService = service::NewOrderService(processors.orderProcessor, repositories.tableRepository);
 
   Validators validators;
   validators.outletValidator = validator::NewOutletValidator(std::make_shared<validator::FieldValidator>());
@@ -156,6 +172,8 @@ void App::Initialize(const config::Config& cfg) {
   validators.customerValidator = validator::NewCustomerValidator(std::make_shared<validator::FieldValidator>());
   validators.fileValidator = validator::NewFileValidatorImpl();
   validators.tableValidator = validator::NewTableValidator(std::make_shared<validator::FieldValidator>());
+  // sales: orders
+  validators.orderValidator = validator::NewOrderValidator(std::make_shared<validator::FieldValidator>());
 
   auto authMiddleware = middleware::NewAuthMiddleware(services.authService);
   router_ = router::NewRouter(cfg, std::make_shared<handler::HealthHandler>(), authMiddleware, services, validators);

@@ -71,6 +71,14 @@
 #include "internal/validator/payment_method_validator.hpp"
 #include "internal/validator/table_validator.hpp"
 #include "internal/validator/user_validator.hpp"
+// sales: orders
+#include "internal/processor/order_processor.hpp"
+#include "internal/repository/order_repository.hpp"
+#include "internal/repository/payment_repository.hpp"
+#include "internal/repository/product_repository.hpp"
+#include "internal/repository/product_variant_repository.hpp"
+#include "internal/service/order_service.hpp"
+#include "internal/validator/order_validator.hpp"
 
 namespace pos::app {
 
@@ -98,6 +106,9 @@ struct Repositories {
   std::shared_ptr<repository::PaymentMethodRepositoryImpl> paymentMethodRepository;
   std::shared_ptr<repository::CustomerRepositoryImpl> customerRepository;
   std::shared_ptr<repository::TableRepository> tableRepository;
+  // sales: orders
+  std::shared_ptr<repository::OrderRepositoryImpl> orderRepository;
+  std::shared_ptr<repository::OrderItemRepositoryImpl> orderItemRepository;
 };
 
 struct Processors {
@@ -123,6 +134,8 @@ struct Processors {
   // ledger, recipes and inventory reports
   std::shared_ptr<processor::InventoryReportProcessorImpl> inventoryReportProcessor;
   std::shared_ptr<processor::ProductRecipeProcessorImpl> productRecipeProcessor;
+  // sales: orders
+  std::shared_ptr<processor::OrderProcessorImpl> orderProcessor;
 };
 
 struct Services {
@@ -150,6 +163,8 @@ struct Services {
   std::shared_ptr<service::InventoryReportServiceImpl> inventoryReportService;
   std::shared_ptr<service::ProductRecipeServiceImpl> productRecipeService;
   std::shared_ptr<service::InventoryMovementServiceImpl> inventoryMovementService;
+  // sales: orders
+  std::shared_ptr<service::OrderServiceImpl> orderService;
 };
 
 struct Validators {
@@ -167,6 +182,8 @@ struct Validators {
   std::shared_ptr<validator::CustomerValidatorImpl> customerValidator;
   std::shared_ptr<validator::FileValidatorImpl> fileValidator;
   std::shared_ptr<validator::TableValidator> tableValidator;
+  // sales: orders
+  std::shared_ptr<validator::OrderValidatorImpl> orderValidator;
 };
 
 }  // namespace pos::app

@@ -13,6 +13,14 @@ inline constexpr std::string_view kCodeInvalidValue = "310";   // malformed iden
 inline constexpr std::string_view kCodeNotFound = "404";
 inline constexpr std::string_view kCodeInternal = "900";       // a failure below the handler
 
+// Word codes of the order, analytics and report routes; outside the table, so they answer 500.
+inline constexpr std::string_view kCodeInvalidID = "invalid_id";
+inline constexpr std::string_view kCodeInvalidRequest = "invalid_request";
+inline constexpr std::string_view kCodeValidationFailed = "validation_failed";
+inline constexpr std::string_view kCodeInvalidQueryParameters = "invalid_query_parameters";
+inline constexpr std::string_view kCodeUnauthorized = "unauthorized";
+inline constexpr std::string_view kCodeInternalError = "internal_error";
+
 // HttpErrorMap: the status of a code; 500 for any code it does not hold.
 int MapErrorCodeToHttpStatus(std::string_view code);
 

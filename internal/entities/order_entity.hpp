@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "internal/entities/entity_common.hpp"
+#include "internal/entities/payment_entity.hpp"
 #include "internal/entities/product_entity.hpp"
 
 namespace pos::entities {
@@ -101,8 +102,18 @@ struct Order {
 
   // Loaded only where an operation says so.
   std::vector<OrderItem> OrderItems;
+  std::vector<entities::Payment> Payments;
 
   bool CanBeModified() const { return Status == kOrderStatusPending; }
+  // Completed payments among the loaded ones; 0 when none is loaded.
+  double GetTotalPaid() const {
+    double sum = 0;
+    for (const auto& p : Payments) {
+      if (p.Status == kPaymentStatusCompleted) sum += p.Amount;
+    }
+    return sum;
+  }
+  bool IsFullyPaid() const { return GetTotalPaid() >= TotalAmount; }
   bool CanBeCancelled() const { return Status != kOrderStatusCompleted && Status != kOrderStatusCancelled; }
 
   static std::string_view TableName() { return "orders"; }

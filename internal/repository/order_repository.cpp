@@ -7,6 +7,7 @@
 
 #include "internal/db/list_query.hpp"
 #include "internal/db/transaction.hpp"
+#include "internal/repository/payment_repository.hpp"
 
 namespace pos::repository {
 
@@ -66,7 +67,18 @@ Status LoadItems(pqxx::transaction_base& tx, std::vector<Order>& orders) {
   return Ok();
 }
 
-Status LoadRelations(pqxx::transaction_base& tx, std::vector<Order>& orders) { return LoadItems(tx, orders); }
+Status LoadRelations(pqxx::transaction_base& tx, std::vector<Order>& orders) {
+  if (auto st = LoadItems(tx, orders); !st) return st;
+  if (orders.empty()) return Ok();
+  std::vector<UUID> ids;
+  std::unordered_map<UUID, std::size_t> index;
+  for (std::size_t i = 0; i < orders.size(); ++i) {
+    ids.push_back(orders[i].ID);
+    index.emplace(orders[i].ID, i);
+  }
+  for (auto& p : ReadPaymentsOfOrders(tx, ids)) orders[index.at(p.OrderID)].Payments.push_back(std::move(p));
+  return Ok();
+}
 
 }  // namespace
 

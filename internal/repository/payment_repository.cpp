@@ -45,6 +45,15 @@ void LoadRelations(pqxx::transaction_base& tx, std::vector<Payment>& payments) {
 
 }  // namespace
 
+constexpr std::string_view kPaymentsOfOrders =
+    "SELECT * FROM payments WHERE order_id = ANY($1::uuid[]) ORDER BY created_at, id";
+std::vector<Payment> ReadPaymentsOfOrders(pqxx::transaction_base& tx, const std::vector<UUID>& order_ids) {
+  if (order_ids.empty()) return {};
+  auto rows = db::ReadRows(db::Exec(tx, kPaymentsOfOrders, {db::UUIDArray(order_ids)}), PT());
+  LoadPaymentOrderItems(tx, rows);
+  return rows;
+}
+
 std::shared_ptr<PaymentRepositoryImpl> NewPaymentRepositoryImpl(std::shared_ptr<db::Pool> db) {
   return std::make_shared<PaymentRepositoryImpl>(std::move(db));
 }

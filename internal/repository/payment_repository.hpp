@@ -55,6 +55,10 @@ class PaymentRepositoryImpl final : public PaymentRepository {
 
 std::shared_ptr<PaymentRepositoryImpl> NewPaymentRepositoryImpl(std::shared_ptr<db::Pool> db);
 
+// The payments of the orders, oldest first, each with its payment order items:
+// the payments relation that order reads load in the same statement scope.
+std::vector<entities::Payment> ReadPaymentsOfOrders(pqxx::transaction_base& tx, const std::vector<UUID>& order_ids);
+
 // Order item id -> units paid so far, over every payment of the order whatever
 // its status; items no payment covered have no entry.
 using PaidQuantities = std::unordered_map<UUID, std::int64_t>;

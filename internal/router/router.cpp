@@ -31,7 +31,9 @@ Router::Router(const config::Config& config, std::shared_ptr<handler::HealthHand
       tableHandler_(handler::NewTableHandler(services.tableService, validators.tableValidator)),
       // ledger, recipes and inventory reports
       inventoryReportHandler_(handler::NewInventoryReportHandler(services.inventoryReportService)),
-      productRecipeHandler_(handler::NewProductRecipeHandler(services.productRecipeService)) {}
+      productRecipeHandler_(handler::NewProductRecipeHandler(services.productRecipeService)),
+      // sales: orders
+      orderHandler_(handler::NewOrderHandler(services.orderService, validators.orderValidator)) {}
 
 std::shared_ptr<Router> NewRouter(const config::Config& config, std::shared_ptr<handler::HealthHandler> health,
                                   std::shared_ptr<middleware::AuthMiddleware> auth_middleware,
@@ -72,6 +74,7 @@ std::vector<RouteRow> Router::RouteTable() const {
   using handler::CustomerHandler;
   using handler::FileHandler;
   using handler::TableHandler;
+  using handler::OrderHandler;
   return {
       {"POST",   "/auth/login",                         Guard::P, Op(authHandler_, &AuthHandler::Login), Execution::Hashing},
       {"POST",   "/auth/logout",                        Guard::P, Op(authHandler_, &AuthHandler::Logout)},
@@ -130,6 +133,12 @@ std::vector<RouteRow> Router::RouteTable() const {
       {"GET",    "/analytics/dashboard",                Guard::M, Op(analyticsHandler_, &AnalyticsHandler::GetDashboardAnalytics)},
       {"GET",    "/analytics/profit-loss",              Guard::M, Op(analyticsHandler_, &AnalyticsHandler::GetProfitLossAnalytics)},
       {"GET",    "/outlets/:outlet_id/reports/daily-transaction.pdf", Guard::M, Op(reportHandler_, &ReportHandler::GetDailyTransactionReportPDF)},
+      {"GET",    "/orders",                             Guard::M, Op(orderHandler_, &OrderHandler::ListOrders)},
+      {"GET",    "/orders/:id",                         Guard::M, Op(orderHandler_, &OrderHandler::GetOrderByID)},
+      {"POST",   "/orders",                             Guard::M, Op(orderHandler_, &OrderHandler::CreateOrder)},
+      {"POST",   "/orders/:id/add-items",               Guard::M, Op(orderHandler_, &OrderHandler::AddToOrder)},
+      {"PUT",    "/orders/:id",                         Guard::M, Op(orderHandler_, &OrderHandler::UpdateOrder)},
+      {"PUT",    "/orders/:id/customer",                Guard::M, Op(orderHandler_, &OrderHandler::SetOrderCustomer)},
       {"POST",   "/payment-methods",                    Guard::M, Op(paymentMethodHandler_, &PaymentMethodHandler::CreatePaymentMethod)},
       {"GET",    "/payment-methods",                    Guard::M, Op(paymentMethodHandler_, &PaymentMethodHandler::ListPaymentMethods)},
       {"GET",    "/payment-methods/:id",                Guard::M, Op(paymentMethodHandler_, &PaymentMethodHandler::GetPaymentMethod)},

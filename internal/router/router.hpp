@@ -16,6 +16,7 @@
 #include "internal/handler/health_handler.hpp"
 #include "internal/handler/inventory_report_handler.hpp"
 #include "internal/handler/product_recipe_handler.hpp"
+#include "internal/handler/order_handler.hpp"
 #include "internal/handler/organization_handler.hpp"
 #include "internal/handler/outlet_handler.hpp"
 #include "internal/handler/outlet_setting_handler.hpp"
@@ -79,6 +80,8 @@ class Router {
   // ledger, recipes and inventory reports
   std::shared_ptr<handler::InventoryReportHandler> inventoryReportHandler_;
   std::shared_ptr<handler::ProductRecipeHandler> productRecipeHandler_;
+  // sales: orders
+  std::shared_ptr<handler::OrderHandler> orderHandler_;
 };
 
 std::shared_ptr<Router> NewRouter(const config::Config& config, std::shared_ptr<handler::HealthHandler> health,

@@ -1,0 +1,139 @@
+#include "internal/handler/order_handler.hpp"
+
+#include "internal/constants/error_codes.hpp"
+#include "internal/contract/order_contract.hpp"
+#include "internal/logger/logger.hpp"
+#include "internal/router/binding.hpp"
+#include "internal/transformer/order_transformer.hpp"
+#include "internal/util/response.hpp"
+
+namespace pos::handler {
+namespace {
+
+constexpr std::string_view kCreate = "OrderHandler::CreateOrder";
+constexpr std::string_view kAdd = "OrderHandler::AddToOrder";
+constexpr std::string_view kGet = "OrderHandler::GetOrderByID";
+constexpr std::string_view kList = "OrderHandler::ListOrders";
+constexpr std::string_view kUpdate = "OrderHandler::UpdateOrder";
+constexpr std::string_view kCustomer = "OrderHandler::SetOrderCustomer";
+
+void Failure(router::Context& c, std::string_view op, std::string_view code, std::string cause) {
+  logger::FromContext(c.Ctx()).WithField("error", cause).Error(std::string(op) + " -> " + std::string(code));
+  util::HandleResponse(c, contract::BuildErrorResponse(std::string(code), std::string(op), std::move(cause)), op);
+}
+
+void Success(router::Context& c, std::string_view op, contract::Json data) {
+  util::HandleResponse(c, contract::BuildSuccessResponse(std::move(data)), op);
+}
+
+// The path id, or the "invalid_id" answer (with the parser's text unless a cause is given).
+std::optional<util::UUID> OrderID(router::Context& c, std::string_view op, std::optional<std::string> cause = {}) {
+  auto id = router::ParamUUID(c, "id");
+  if (!id) {
+    Failure(c, op, constants::kCodeInvalidID, cause.value_or(id.error().message()));
+    return std::nullopt;
+  }
+  return *id;
+}
+
+template <class T>
+std::optional<T> Body(router::Context& c, std::string_view op) {
+  auto body = router::BindJSON<T>(c);
+  if (!body) {
+    Failure(c, op, constants::kCodeInvalidRequest, body.error().message());
+    return std::nullopt;
+  }
+  return std::move(*body);
+}
+
+}  // namespace
+
+std::shared_ptr<OrderHandler> NewOrderHandler(std::shared_ptr<const service::OrderService> service,
+                                              std::shared_ptr<const validator::OrderValidator> validator) {
+  return std::make_shared<OrderHandler>(std::move(service), std::move(validator));
+}
+
+void OrderHandler::CreateOrder(router::Context& c) const {
+  const auto info = appcontext::FromGinContext(c.Ctx());
+  auto body = Body<contract::CreateOrderRequest>(c, kCreate);
+  if (!body) return;
+  auto req = transformer::CreateOrderRequestToModel(*body);
+  req.user_id = info.UserID;
+  auto order = orderService_->CreateOrder(c.Ctx(), req, info.OrganizationID);
+  if (!order) return Failure(c, kCreate, constants::kCodeInternalError, order.error().message());
+  Success(c, kCreate, transformer::OrderModelToContract(*order).ToJson());
+}
+
+void OrderHandler::AddToOrder(router::Context& c) const {
+  const auto info = appcontext::FromGinContext(c.Ctx());
+  auto id = OrderID(c, kAdd);
+  if (!id) return;
+  auto body = Body<contract::AddToOrderRequest>(c, kAdd);
+  if (!body) return;
+  auto res = orderService_->AddToOrder(c.Ctx(), *id, transformer::AddToOrderRequestToModel(*body), info.OrganizationID);
+  if (!res) return Failure(c, kAdd, constants::kCodeInternalError, res.error().message());
+  Success(c, kAdd, transformer::AddToOrderModelToContract(*res).ToJson());
+}
+
+void OrderHandler::GetOrderByID(router::Context& c) const {
+  const auto info = appcontext::FromGinContext(c.Ctx());
+  auto id = OrderID(c, kGet);
+  if (!id) return;
+  auto order = orderService_->GetOrderByID(c.Ctx(), *id, info.OrganizationID);
+  if (!order) return Failure(c, kGet, constants::kCodeInternalError, order.error().message());
+  Success(c, kGet, transformer::OrderModelToContract(*order).ToJson());
+}
+
+void OrderHandler::ListOrders(router::Context& c) const {
+  const auto info = appcontext::FromGinContext(c.Ctx());
+  contract::ListOrdersQuery q;
+  for (auto [key, member] : {std::pair{"outlet_id", &q.outlet_id}, {"user_id", &q.user_id},
+                             {"customer_id", &q.customer_id}, {"order_type", &q.order_type},
+                             {"status", &q.status}, {"payment_status", &q.payment_status},
+                             {"is_void", &q.is_void}, {"is_refund", &q.is_refund},
+                             {"date_from", &q.date_from}, {"date_to", &q.date_to}}) {
+    *member = router::QueryText(c, key);
+  }
+  q.search = router::QueryText(c, "search").value_or("");
+  auto page = router::QueryInt(c, "page", 1);
+  if (!page) return Failure(c, kList, constants::kCodeInvalidQueryParameters, page.error().message());
+  auto limit = router::QueryInt(c, "limit", 10);
+  if (!limit) return Failure(c, kList, constants::kCodeInvalidQueryParameters, limit.error().message());
+  q.page = *page;
+  q.limit = *limit;
+
+  auto req = transformer::ListOrdersQueryToModel(q);
+  if (auto st = orderValidator_->Validate(req); !st) {
+    return Failure(c, kList, constants::kCodeValidationFailed, st.error().message());
+  }
+  req.organization_id = info.OrganizationID;
+  auto res = orderService_->ListOrders(c.Ctx(), req);
+  if (!res) return Failure(c, kList, constants::kCodeInternalError, res.error().message());
+  Success(c, kList, transformer::ListOrdersModelToContract(*res).ToJson());
+}
+
+void OrderHandler::UpdateOrder(router::Context& c) const {
+  const auto info = appcontext::FromGinContext(c.Ctx());
+  auto id = OrderID(c, kUpdate);
+  if (!id) return;
+  auto body = Body<contract::UpdateOrderRequest>(c, kUpdate);
+  if (!body) return;
+  auto order =
+      orderService_->UpdateOrder(c.Ctx(), *id, transformer::UpdateOrderRequestToModel(*body), info.OrganizationID);
+  if (!order) return Failure(c, kUpdate, constants::kCodeInternalError, order.error().message());
+  Success(c, kUpdate, transformer::OrderModelToContract(*order).ToJson());
+}
+
+void OrderHandler::SetOrderCustomer(router::Context& c) const {
+  const auto info = appcontext::FromGinContext(c.Ctx());
+  auto id = OrderID(c, kCustomer, "Invalid order ID");
+  if (!id) return;
+  auto body = Body<contract::SetOrderCustomerRequest>(c, kCustomer);
+  if (!body) return;
+  auto res = orderService_->SetOrderCustomer(c.Ctx(), *id, {body->customer_id}, info.OrganizationID);
+  if (!res) return Failure(c, kCustomer, constants::kCodeInternalError, res.error().message());
+  contract::SetOrderCustomerResponse out{res->order_id, res->customer_id, res->message};
+  Success(c, kCustomer, out.ToJson());
+}
+
+}  // namespace pos::handler

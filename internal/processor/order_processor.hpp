@@ -1,0 +1,83 @@
+#pragma once
+// Business rules of orders: pricing from the catalog, tax from the outlet,
+// numbering, additions, completion and the customer of an order.
+#include <memory>
+#include <string>
+
+#include "internal/db/transaction.hpp"
+#include "internal/models/order_model.hpp"
+#include "internal/repository/customer_repository.hpp"
+#include "internal/repository/order_repository.hpp"
+#include "internal/repository/outlet_repository.hpp"
+#include "internal/repository/payment_repository.hpp"
+#include "internal/repository/product_repository.hpp"
+#include "internal/repository/product_variant_repository.hpp"
+
+namespace pos::processor {
+
+using appcontext::Context;
+using entities::UUID;
+
+class OrderProcessor {
+ public:
+  virtual ~OrderProcessor() = default;
+  virtual Result<models::OrderResponse> CreateOrder(const Context& ctx, const models::CreateOrderRequest& req,
+                                                    const UUID& organization_id) const = 0;
+  virtual Result<models::AddToOrderResponse> AddToOrder(const Context& ctx, const UUID& order_id,
+                                                        const models::AddToOrderRequest& req,
+                                                        const UUID& organization_id) const = 0;
+  virtual Result<models::OrderResponse> GetOrderByID(const Context& ctx, const UUID& order_id,
+                                                     const UUID& organization_id) const = 0;
+  virtual Result<models::ListOrdersResponse> ListOrders(const Context& ctx,
+                                                        const models::ListOrdersRequest& req) const = 0;
+  virtual Result<models::OrderResponse> UpdateOrder(const Context& ctx, const UUID& order_id,
+                                                    const models::UpdateOrderRequest& req,
+                                                    const UUID& organization_id) const = 0;
+  virtual Result<models::SetOrderCustomerResponse> SetOrderCustomer(const Context& ctx, const UUID& order_id,
+                                                                    const models::SetOrderCustomerRequest& req,
+                                                                    const UUID& organization_id) const = 0;
+};
+
+struct OrderProcessorDeps {
+  std::shared_ptr<const repository::OrderRepository> orders;
+  std::shared_ptr<const repository::OrderItemRepository> items;
+  std::shared_ptr<const repository::OutletRepository> outlets;
+  std::shared_ptr<const repository::ProductRepository> products;
+  std::shared_ptr<const repository::ProductVariantRepository> variants;
+  std::shared_ptr<const repository::PaymentRepository> payments;
+  std::shared_ptr<const repository::CustomerRepository> customers;
+  std::shared_ptr<const db::TxManager> tx;
+};
+
+class OrderProcessorImpl final : public OrderProcessor {
+ public:
+  explicit OrderProcessorImpl(OrderProcessorDeps deps) : d_(std::move(deps)) {}
+
+  Result<models::OrderResponse> CreateOrder(const Context& ctx, const models::CreateOrderRequest& req,
+                                            const UUID& organization_id) const override;
+  Result<models::AddToOrderResponse> AddToOrder(const Context& ctx, const UUID& order_id,
+                                                const models::AddToOrderRequest& req,
+                                                const UUID& organization_id) const override;
+  Result<models::OrderResponse> GetOrderByID(const Context& ctx, const UUID& order_id,
+                                             const UUID& organization_id) const override;
+  Result<models::ListOrdersResponse> ListOrders(const Context& ctx, const models::ListOrdersRequest& req) const override;
+  Result<models::OrderResponse> UpdateOrder(const Context& ctx, const UUID& order_id,
+                                            const models::UpdateOrderRequest& req,
+                                            const UUID& organization_id) const override;
+  Result<models::SetOrderCustomerResponse> SetOrderCustomer(const Context& ctx, const UUID& order_id,
+                                                            const models::SetOrderCustomerRequest& req,
+                                                            const UUID& organization_id) const override;
+
+ private:
+  Result<entities::OrderItem> priceItem(const Context& ctx, const models::CreateOrderItemRequest& req,
+                                        const UUID& organization_id) const;
+  Result<entities::Outlet> ownOutlet(const Context& ctx, const UUID& outlet_id, const UUID& organization_id) const;
+  // The order locked for the unit of work; another organization's is missing.
+  Result<entities::Order> lockOwnOrder(const Context& ctx, const UUID& order_id, const UUID& organization_id) const;
+
+  OrderProcessorDeps d_;
+};
+
+std::shared_ptr<OrderProcessorImpl> NewOrderProcessorImpl(OrderProcessorDeps deps);
+
+}  // namespace pos::processor

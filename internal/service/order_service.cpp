@@ -1,0 +1,129 @@
+#include "internal/service/order_service.hpp"
+
+#include <fmt/format.h>
+
+#include "internal/logger/logger.hpp"
+#include "internal/util/uuid.hpp"
+
+namespace pos::service {
+namespace {
+
+std::optional<std::string> CheckItems(const std::vector<models::CreateOrderItemRequest>& items) {
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const auto n = i + 1;
+    if (items[i].product_id.is_nil()) return fmt::format("product ID is required for item {}", n);
+    if (items[i].quantity <= 0) return fmt::format("quantity must be greater than zero for item {}", n);
+    if (items[i].unit_price && *items[i].unit_price < 0) return fmt::format("unit price cannot be negative for item {}", n);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> CheckCreate(const models::CreateOrderRequest& r, const UUID& organization_id) {
+  if (organization_id.is_nil()) return "organization ID is required";
+  if (r.outlet_id.is_nil()) return "outlet ID is required";
+  if (r.user_id.is_nil()) return "user ID is required";
+  if (r.table_id && r.table_id->is_nil()) return "table ID cannot be nil if provided";
+  if (r.order_items.empty()) return "order must have at least one item";
+  return CheckItems(r.order_items);
+}
+
+std::unexpected<Error> Invalid(std::string why) { return Fail(Error(std::move(why)).Wrap("validation error")); }
+
+}  // namespace
+
+std::shared_ptr<OrderServiceImpl> NewOrderService(std::shared_ptr<const processor::OrderProcessor> processor,
+                                                  std::shared_ptr<const repository::TableRepositoryInterface> tables) {
+  return std::make_shared<OrderServiceImpl>(std::move(processor), std::move(tables));
+}
+
+Status OrderServiceImpl::validateTable(const Context& ctx, const UUID& table_id, const UUID& outlet_id,
+                                       const UUID& organization_id) const {
+  auto table = tables_->GetByID(ctx, table_id);
+  if (!table) return Fail(table.error().Wrap("table not found"));
+  if (table->OrganizationID != organization_id) return Fail(ErrRecordNotFound().Wrap("table not found"));
+  if (table->OutletID != outlet_id) return Fail("table does not belong to the specified outlet");
+  if (!table->CanBeOccupied()) {
+    return Fail("table is not available for occupation (current status: " + table->Status + ")");
+  }
+  return Ok();
+}
+
+void OrderServiceImpl::occupyTableWithOrder(const Context& ctx, const UUID& table_id,
+                                            const models::OrderResponse& order) const {
+  // Conditional: a table a concurrent creation took meanwhile stays with that order.
+  auto seated = tables_->OccupyIfFree(ctx, table_id, order.organization_id, order.id, Now());
+  std::optional<Error> failure;
+  if (!seated) {
+    failure = seated.error().Wrap("failed to occupy table");
+  } else if (!*seated) {
+    failure = Error("table is not available for occupation").Wrap("failed to occupy table");
+  }
+  if (failure) {
+    logger::Stdout(fmt::format("Warning: failed to occupy table {} with order {}: {}", util::ToString(table_id),
+                               util::ToString(order.id), failure->message()));
+  }
+}
+
+Result<models::OrderResponse> OrderServiceImpl::CreateOrder(const Context& ctx, const models::CreateOrderRequest& req,
+                                                            const UUID& organization_id) const {
+  if (auto why = CheckCreate(req, organization_id)) return Invalid(*why);
+  if (req.table_id) {
+    if (auto st = validateTable(ctx, *req.table_id, req.outlet_id, organization_id); !st) {
+      return Fail(st.error().Wrap("table validation failed"));
+    }
+  }
+  auto order = orderProcessor_->CreateOrder(ctx, req, organization_id);
+  if (!order) return Fail(order.error().Wrap("failed to create order"));
+  if (req.table_id) occupyTableWithOrder(ctx, *req.table_id, *order);
+  return order;
+}
+
+Result<models::AddToOrderResponse> OrderServiceImpl::AddToOrder(const Context& ctx, const UUID& order_id,
+                                                                const models::AddToOrderRequest& req,
+                                                                const UUID& organization_id) const {
+  if (order_id.is_nil()) return Fail("invalid order ID");
+  if (req.order_items.empty()) return Invalid("must add at least one item");
+  if (auto why = CheckItems(req.order_items)) return Invalid(*why);
+  auto res = orderProcessor_->AddToOrder(ctx, order_id, req, organization_id);
+  if (!res) return Fail(res.error().Wrap("failed to add items to order"));
+  return res;
+}
+
+Result<models::OrderResponse> OrderServiceImpl::GetOrderByID(const Context& ctx, const UUID& order_id,
+                                                             const UUID& organization_id) const {
+  if (order_id.is_nil()) return Fail("invalid order ID");
+  auto order = orderProcessor_->GetOrderByID(ctx, order_id, organization_id);
+  if (!order) return Fail(order.error().Wrap("failed to get order"));
+  return order;
+}
+
+Result<models::ListOrdersResponse> OrderServiceImpl::ListOrders(const Context& ctx,
+                                                                const models::ListOrdersRequest& req) const {
+  if (req.page <= 0) return Invalid("page must be greater than zero");
+  if (req.limit < 1 || req.limit > 100) return Invalid("limit must be between 1 and 100");
+  auto res = orderProcessor_->ListOrders(ctx, req);
+  if (!res) return Fail(res.error().Wrap("failed to list orders"));
+  return res;
+}
+
+Result<models::OrderResponse> OrderServiceImpl::UpdateOrder(const Context& ctx, const UUID& order_id,
+                                                            const models::UpdateOrderRequest& req,
+                                                            const UUID& organization_id) const {
+  if (req.discount_amount && *req.discount_amount < 0) return Invalid("discount amount cannot be negative");
+  auto order = orderProcessor_->UpdateOrder(ctx, order_id, req, organization_id);
+  if (!order) return Fail(order.error().Wrap("failed to update order"));
+  return order;
+}
+
+Result<models::SetOrderCustomerResponse> OrderServiceImpl::SetOrderCustomer(const Context& ctx, const UUID& order_id,
+                                                                            const models::SetOrderCustomerRequest& req,
+                                                                            const UUID& organization_id) const {
+  if (order_id.is_nil()) return Fail("invalid order ID");
+  if (organization_id.is_nil()) return Fail("invalid organization ID");
+  if (req.customer_id.is_nil()) return Invalid("customer ID is required");
+  auto res = orderProcessor_->SetOrderCustomer(ctx, order_id, req, organization_id);
+  if (!res) return Fail(res.error().Wrap("failed to set customer for order"));
+  return res;
+}
+
+}  // namespace pos::service
