@@ -50,7 +50,7 @@ constexpr std::string_view kPaymentsOfOrders =
 std::vector<Payment> ReadPaymentsOfOrders(pqxx::transaction_base& tx, const std::vector<UUID>& order_ids) {
   if (order_ids.empty()) return {};
   auto rows = db::ReadRows(db::Exec(tx, kPaymentsOfOrders, {db::UUIDArray(order_ids)}), PT());
-  LoadPaymentOrderItems(tx, rows);
+  LoadRelations(tx, rows);
   return rows;
 }
 

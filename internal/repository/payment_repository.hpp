@@ -55,7 +55,7 @@ class PaymentRepositoryImpl final : public PaymentRepository {
 
 std::shared_ptr<PaymentRepositoryImpl> NewPaymentRepositoryImpl(std::shared_ptr<db::Pool> db);
 
-// The payments of the orders, oldest first, each with its payment order items:
+// The payments of the orders, oldest first, each with its payment order items and method:
 // the payments relation that order reads load in the same statement scope.
 std::vector<entities::Payment> ReadPaymentsOfOrders(pqxx::transaction_base& tx, const std::vector<UUID>& order_ids);
 
