@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "internal/entities/entity_common.hpp"
-#include "internal/entities/order_entity.hpp"
 #include "internal/entities/payment_method_entity.hpp"
 
 namespace pos::entities {
@@ -22,6 +21,7 @@ inline constexpr std::string_view kSplitTypeAmount = "AMOUNT";
 inline constexpr std::string_view kSplitTypeItem = "ITEM";
 
 struct Payment;
+struct OrderItem;  // order_entity.hpp, which includes this header
 
 struct PaymentOrderItem {
   UUID ID{};

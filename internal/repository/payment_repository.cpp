@@ -1,6 +1,7 @@
 #include "internal/repository/payment_repository.hpp"
 
 #include "internal/db/transaction.hpp"
+#include "internal/entities/order_entity.hpp"
 #include "internal/entities/payment_method_entity.hpp"
 
 namespace pos::repository {

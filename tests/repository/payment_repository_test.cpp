@@ -2,6 +2,7 @@
 
 #include "internal/db/transaction.hpp"
 #include "internal/mappers/payment_mapper.hpp"
+#include "internal/entities/order_entity.hpp"
 #include "internal/repository/payment_repository.hpp"
 #include "internal/util/money.hpp"
 #include "tests/support/test_env.hpp"
