@@ -122,6 +122,12 @@ void App::Initialize(const config::Config& cfg) {
       .payments = repository::NewPaymentRepositoryImpl(db_),
       .customers = repositories.customerRepository,
       .tx = repositories.txManager,
+      .paymentItems = repository::NewPaymentOrderItemRepositoryImpl(db_),
+      .paymentMethods = repositories.paymentMethodRepository,
+      .inventory = repositories.inventoryRepository,
+      .movements = repositories.inventoryMovementRepository,
+      .recipes = nullptr,
+      .ingredients = repositories.ingredientRepository,
   });
 
   Services services;

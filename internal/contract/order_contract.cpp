@@ -150,4 +150,112 @@ Json SetOrderCustomerResponse::ToJson() const {
               {"message", message}};
 }
 
+// Payments, split bills, voids and refunds.
+
+const router::JsonRecord<PaymentOrderItemRequest>& PaymentOrderItemRequest::JsonFields() {
+  using R = PaymentOrderItemRequest;
+  static const auto r = router::JsonRecord<R>("PaymentOrderItemRequest")
+                            .Field("order_item_id", &R::order_item_id)
+                            .Field("amount", &R::amount);
+  return r;
+}
+
+const router::JsonRecord<CreatePaymentRequest>& CreatePaymentRequest::JsonFields() {
+  using R = CreatePaymentRequest;
+  static const auto r = router::JsonRecord<R>("CreatePaymentRequest")
+                            .Field("order_id", &R::order_id)
+                            .Field("payment_method_id", &R::payment_method_id)
+                            .Field("amount", &R::amount)
+                            .Field("transaction_id", &R::transaction_id)
+                            .Field("split_number", &R::split_number)
+                            .Field("split_total", &R::split_total)
+                            .Field("split_type", &R::split_type)
+                            .Field("split_description", &R::split_description)
+                            .Field("payment_order_items", &R::payment_order_items)
+                            .Field("metadata", &R::metadata);
+  return r;
+}
+
+const router::JsonRecord<RefundPaymentRequest>& RefundPaymentRequest::JsonFields() {
+  using R = RefundPaymentRequest;
+  static const auto r = router::JsonRecord<R>("RefundPaymentRequest")
+                            .Field("refund_amount", &R::refund_amount)
+                            .Field("reason", &R::reason);
+  return r;
+}
+
+const router::JsonRecord<SplitBillItemRequest>& SplitBillItemRequest::JsonFields() {
+  using R = SplitBillItemRequest;
+  static const auto r = router::JsonRecord<R>("SplitBillItemRequest")
+                            .Field("order_item_id", &R::order_item_id)
+                            .Field("quantity", &R::quantity);
+  return r;
+}
+
+const router::JsonRecord<SplitBillRequest>& SplitBillRequest::JsonFields() {
+  using R = SplitBillRequest;
+  static const auto r = router::JsonRecord<R>("SplitBillRequest")
+                            .Field("order_id", &R::order_id)
+                            .Field("organization_id", &R::organization_id)
+                            .Field("payment_method_id", &R::payment_method_id)
+                            .Field("customer_id", &R::customer_id)
+                            .Field("type", &R::type)
+                            .Field("items", &R::items)
+                            .Field("amount", &R::amount);
+  return r;
+}
+
+Json SplitBillResponse::ToJson() const {
+  Json j;
+  j["payment_id"] = util::ToString(payment_id);
+  j["order_id"] = util::ToString(order_id);
+  j["customer_id"] = util::ToString(customer_id);
+  j["type"] = type;
+  j["amount"] = amount;
+  if (!items.empty()) {
+    Json list = Json::array();
+    for (const auto& it : items) list.push_back(Json{{"order_item_id", util::ToString(it.order_item_id)}, {"amount", it.amount}});
+    j["items"] = std::move(list);
+  }
+  j["message"] = message;
+  return j;
+}
+
+const router::JsonRecord<VoidItemRequest>& VoidItemRequest::JsonFields() {
+  using R = VoidItemRequest;
+  static const auto r = router::JsonRecord<R>("VoidItemRequest")
+                            .Field("order_item_id", &R::order_item_id)
+                            .Field("quantity", &R::quantity);
+  return r;
+}
+
+const router::JsonRecord<VoidOrderRequest>& VoidOrderRequest::JsonFields() {
+  using R = VoidOrderRequest;
+  static const auto r = router::JsonRecord<R>("VoidOrderRequest")
+                            .Field("order_id", &R::order_id)
+                            .Field("reason", &R::reason)
+                            .Field("type", &R::type)
+                            .Field("items", &R::items);
+  return r;
+}
+
+const router::JsonRecord<RefundOrderItemRequest>& RefundOrderItemRequest::JsonFields() {
+  using R = RefundOrderItemRequest;
+  static const auto r = router::JsonRecord<R>("RefundOrderItemRequest")
+                            .Field("order_item_id", &R::order_item_id)
+                            .Field("refund_quantity", &R::refund_quantity)
+                            .Field("refund_amount", &R::refund_amount)
+                            .Field("reason", &R::reason);
+  return r;
+}
+
+const router::JsonRecord<RefundOrderRequest>& RefundOrderRequest::JsonFields() {
+  using R = RefundOrderRequest;
+  static const auto r = router::JsonRecord<R>("RefundOrderRequest")
+                            .Field("reason", &R::reason)
+                            .Field("refund_amount", &R::refund_amount)
+                            .Field("order_items", &R::order_items);
+  return r;
+}
+
 }  // namespace pos::contract

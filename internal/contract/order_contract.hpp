@@ -165,4 +165,104 @@ struct SetOrderCustomerResponse {
   Json ToJson() const;
 };
 
+// Payments, split bills, voids and refunds.
+
+struct PaymentOrderItemRequest {
+  uuid order_item_id{};
+  double amount = 0;
+
+  static const router::JsonRecord<PaymentOrderItemRequest>& JsonFields();
+};
+
+struct CreatePaymentRequest {
+  uuid order_id{};
+  uuid payment_method_id{};
+  double amount = 0;
+  std::optional<std::string> transaction_id;
+  std::optional<std::int64_t> split_number;
+  std::optional<std::int64_t> split_total;
+  std::optional<std::string> split_type;
+  std::optional<std::string> split_description;
+  std::vector<PaymentOrderItemRequest> payment_order_items;
+  db::JsonMap metadata;
+
+  static const router::JsonRecord<CreatePaymentRequest>& JsonFields();
+};
+
+struct RefundPaymentRequest {
+  double refund_amount = 0;
+  std::optional<std::string> reason;
+
+  static const router::JsonRecord<RefundPaymentRequest>& JsonFields();
+};
+
+struct SplitBillItemRequest {
+  uuid order_item_id{};
+  std::int64_t quantity = 0;
+
+  static const router::JsonRecord<SplitBillItemRequest>& JsonFields();
+};
+
+struct SplitBillRequest {
+  uuid order_id{};
+  uuid organization_id{};  // replaced by the caller's
+  uuid payment_method_id{};
+  std::optional<uuid> customer_id;
+  std::string type;
+  std::vector<SplitBillItemRequest> items;
+  double amount = 0;
+
+  static const router::JsonRecord<SplitBillRequest>& JsonFields();
+};
+
+struct SplitBillItemResponse {
+  uuid order_item_id{};
+  double amount = 0;
+};
+
+struct SplitBillResponse {
+  uuid payment_id{};
+  uuid order_id{};
+  uuid customer_id{};
+  std::string type;
+  double amount = 0;
+  std::vector<SplitBillItemResponse> items;  // left out when empty
+  std::string message;
+
+  Json ToJson() const;
+};
+
+struct VoidItemRequest {
+  uuid order_item_id{};
+  std::int64_t quantity = 0;
+
+  static const router::JsonRecord<VoidItemRequest>& JsonFields();
+};
+
+struct VoidOrderRequest {
+  uuid order_id{};
+  std::string reason;
+  std::string type;
+  std::vector<VoidItemRequest> items;
+
+  static const router::JsonRecord<VoidOrderRequest>& JsonFields();
+};
+
+struct RefundOrderItemRequest {
+  uuid order_item_id{};
+  std::optional<std::int64_t> refund_quantity;
+  std::optional<double> refund_amount;
+  std::optional<std::string> reason;
+
+  static const router::JsonRecord<RefundOrderItemRequest>& JsonFields();
+};
+
+struct RefundOrderRequest {
+  std::optional<std::string> reason;
+  std::optional<double> refund_amount;
+  std::vector<RefundOrderItemRequest> order_items;
+
+  static const router::JsonRecord<RefundOrderRequest>& JsonFields();
+};
+
 }  // namespace pos::contract

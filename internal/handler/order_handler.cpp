@@ -3,6 +3,7 @@
 #include "internal/constants/error_codes.hpp"
 #include "internal/contract/order_contract.hpp"
 #include "internal/logger/logger.hpp"
+#include "internal/mappers/payment_mapper.hpp"
 #include "internal/router/binding.hpp"
 #include "internal/transformer/order_transformer.hpp"
 #include "internal/util/response.hpp"
@@ -16,6 +17,11 @@ constexpr std::string_view kGet = "OrderHandler::GetOrderByID";
 constexpr std::string_view kList = "OrderHandler::ListOrders";
 constexpr std::string_view kUpdate = "OrderHandler::UpdateOrder";
 constexpr std::string_view kCustomer = "OrderHandler::SetOrderCustomer";
+constexpr std::string_view kPay = "OrderHandler::CreatePayment";
+constexpr std::string_view kRefundPay = "OrderHandler::RefundPayment";
+constexpr std::string_view kSplit = "OrderHandler::SplitBill";
+constexpr std::string_view kVoid = "OrderHandler::VoidOrder";
+constexpr std::string_view kRefund = "OrderHandler::RefundOrder";
 
 void Failure(router::Context& c, std::string_view op, std::string_view code, std::string cause) {
   logger::FromContext(c.Ctx()).WithField("error", cause).Error(std::string(op) + " -> " + std::string(code));
@@ -134,6 +140,78 @@ void OrderHandler::SetOrderCustomer(router::Context& c) const {
   if (!res) return Failure(c, kCustomer, constants::kCodeInternalError, res.error().message());
   contract::SetOrderCustomerResponse out{res->order_id, res->customer_id, res->message};
   Success(c, kCustomer, out.ToJson());
+}
+
+// --- payments, split bills, voids and refunds --------------------------------
+
+void OrderHandler::CreatePayment(router::Context& c) const {
+  const auto info = appcontext::FromGinContext(c.Ctx());
+  auto body = Body<contract::CreatePaymentRequest>(c, kPay);
+  if (!body) return;
+  if (auto st = orderValidator_->Validate(*body); !st) {
+    return Failure(c, kPay, constants::kCodeValidationFailed, st.error().message());
+  }
+  auto payment = orderService_->CreatePayment(c.Ctx(), transformer::CreatePaymentRequestToModel(*body),
+                                              info.OrganizationID);
+  if (!payment) return Failure(c, kPay, constants::kCodeInternalError, payment.error().message());
+  Success(c, kPay, mappers::PaymentModelToContract(*payment).ToJson());
+}
+
+void OrderHandler::RefundPayment(router::Context& c) const {
+  const auto info = appcontext::FromGinContext(c.Ctx());
+  auto id = OrderID(c, kRefundPay);
+  if (!id) return;
+  auto body = Body<contract::RefundPaymentRequest>(c, kRefundPay);
+  if (!body) return;
+  if (info.UserID.is_nil()) return Failure(c, kRefundPay, constants::kCodeUnauthorized, "Invalid User ID in context");
+  if (auto st = orderValidator_->Validate(*body); !st) {
+    return Failure(c, kRefundPay, constants::kCodeValidationFailed, st.error().message());
+  }
+  auto st = orderService_->RefundPayment(c.Ctx(), *id, body->refund_amount, body->reason.value_or(""), info.UserID,
+                                         info.OrganizationID);
+  if (!st) return Failure(c, kRefundPay, constants::kCodeInternalError, st.error().message());
+  Success(c, kRefundPay, contract::Json());
+}
+
+void OrderHandler::SplitBill(router::Context& c) const {
+  const auto info = appcontext::FromGinContext(c.Ctx());
+  auto body = Body<contract::SplitBillRequest>(c, kSplit);
+  if (!body) return;
+  if (auto st = orderValidator_->Validate(*body); !st) {
+    return Failure(c, kSplit, constants::kCodeValidationFailed, st.error().message());
+  }
+  body->organization_id = info.OrganizationID;
+  auto res = orderService_->SplitBill(c.Ctx(), transformer::SplitBillRequestToModel(*body));
+  if (!res) return Failure(c, kSplit, constants::kCodeInternalError, res.error().message());
+  Success(c, kSplit, transformer::SplitBillModelToContract(*res).ToJson());
+}
+
+void OrderHandler::VoidOrder(router::Context& c) const {
+  const auto info = appcontext::FromGinContext(c.Ctx());
+  auto body = Body<contract::VoidOrderRequest>(c, kVoid);
+  if (!body) return;
+  if (auto st = orderValidator_->Validate(*body); !st) {
+    return Failure(c, kVoid, constants::kCodeValidationFailed, st.error().message());
+  }
+  auto st = orderService_->VoidOrder(c.Ctx(), transformer::VoidOrderRequestToModel(*body), info.UserID,
+                                     info.OrganizationID);
+  if (!st) return Failure(c, kVoid, constants::kCodeInternalError, st.error().message());
+  Success(c, kVoid, contract::Json{{"message", "Order voided successfully"}});
+}
+
+void OrderHandler::RefundOrder(router::Context& c) const {
+  const auto info = appcontext::FromGinContext(c.Ctx());
+  auto id = OrderID(c, kRefund);
+  if (!id) return;
+  auto body = Body<contract::RefundOrderRequest>(c, kRefund);
+  if (!body) return;
+  auto req = transformer::RefundOrderRequestToModel(*body);
+  if (auto st = orderValidator_->Validate(req); !st) {
+    return Failure(c, kRefund, constants::kCodeValidationFailed, st.error().message());
+  }
+  auto st = orderService_->RefundOrder(c.Ctx(), *id, req, info.UserID, info.OrganizationID);
+  if (!st) return Failure(c, kRefund, constants::kCodeInternalError, st.error().message());
+  Success(c, kRefund, contract::Json());
 }
 
 }  // namespace pos::handler

@@ -21,6 +21,12 @@ class OrderHandler {
   void ListOrders(router::Context& c) const;
   void UpdateOrder(router::Context& c) const;
   void SetOrderCustomer(router::Context& c) const;
+  // Payments, split bills, voids and refunds.
+  void CreatePayment(router::Context& c) const;
+  void RefundPayment(router::Context& c) const;
+  void SplitBill(router::Context& c) const;
+  void VoidOrder(router::Context& c) const;
+  void RefundOrder(router::Context& c) const;
 
  private:
   std::shared_ptr<const service::OrderService> orderService_;

@@ -161,4 +161,83 @@ struct SetOrderCustomerResponse {
   std::string message;
 };
 
+// Payments, split bills, voids and refunds.
+
+struct PaymentOrderItemRequest {
+  uuid order_item_id{};
+  double amount = 0;
+  std::int64_t quantity = 0;
+};
+
+// split_type is not carried: settling payments have none.
+struct CreatePaymentRequest {
+  uuid order_id{};
+  uuid payment_method_id{};
+  double amount = 0;
+  std::optional<std::string> transaction_id;
+  std::int64_t split_number = 0;
+  std::int64_t split_total = 0;
+  std::optional<std::string> split_description;
+  std::vector<PaymentOrderItemRequest> payment_order_items;
+  db::JsonMap metadata;
+};
+
+struct SplitBillItemRequest {
+  uuid order_item_id{};
+  std::int64_t quantity = 0;
+};
+
+struct SplitBillRequest {
+  uuid order_id{};
+  uuid organization_id{};
+  uuid payment_method_id{};
+  std::optional<uuid> customer_id;
+  std::string type;
+  std::vector<SplitBillItemRequest> items;
+  double amount = 0;
+
+  bool IsItem() const { return type == "ITEM"; }
+  bool IsAmount() const { return type == "AMOUNT"; }
+};
+
+struct SplitBillItemResponse {
+  uuid order_item_id{};
+  double amount = 0;
+};
+
+struct SplitBillResponse {
+  uuid payment_id{};
+  uuid order_id{};
+  uuid customer_id{};
+  std::string type;
+  double amount = 0;
+  std::vector<SplitBillItemResponse> items;
+  std::string message;
+};
+
+struct VoidItemRequest {
+  uuid order_item_id{};
+  std::int64_t quantity = 0;
+};
+
+struct VoidOrderRequest {
+  uuid order_id{};
+  std::string reason;
+  std::string type;
+  std::vector<VoidItemRequest> items;
+};
+
+struct RefundOrderItemRequest {
+  uuid order_item_id{};
+  std::optional<std::int64_t> refund_quantity;
+  std::optional<double> refund_amount;
+  std::optional<std::string> reason;
+};
+
+struct RefundOrderRequest {
+  std::optional<std::string> reason;
+  std::optional<double> refund_amount;
+  std::vector<RefundOrderItemRequest> order_items;
+};
+
 }  // namespace pos::models

@@ -1,7 +1,16 @@
 #include "internal/processor/order_processor.hpp"
 
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+
 #include "internal/mappers/order_mapper.hpp"
+#include "internal/mappers/payment_mapper.hpp"
+#include "internal/util/money.hpp"
 #include "internal/util/paging.hpp"
+#include "internal/util/uuid.hpp"
 
 namespace pos::processor {
 
@@ -264,6 +273,256 @@ Result<models::SetOrderCustomerResponse> OrderProcessorImpl::SetOrderCustomer(
   });
   if (!st) return Fail(st.error());
   return out;
+}
+
+// --- payments, payment refunds and stock deduction --------------------------
+
+namespace {
+
+bool IsCancelled(const OrderItem& item) { return item.Status == entities::kOrderItemCancelled; }
+
+// The first item id named twice in a request, if any.
+template <class List>
+std::optional<UUID> RepeatedItem(const List& items) {
+  std::set<UUID> seen;
+  for (const auto& it : items) {
+    if (!seen.insert(it.order_item_id).second) return it.order_item_id;
+  }
+  return std::nullopt;
+}
+
+// What every payment of the order brought in, refunded ones included: the cap
+// of all refunds of the order together.
+double AmountPaid(const std::vector<entities::Payment>& payments) {
+  double sum = 0;
+  for (const auto& p : payments) sum += p.Amount;
+  return sum;
+}
+
+}  // namespace
+
+Result<entities::PaymentMethod> OrderProcessorImpl::ownPaymentMethod(const Context& ctx, const UUID& id,
+                                                                     const UUID& organization_id) const {
+  auto method = d_.paymentMethods->GetByID(ctx, id);
+  if (!method) return Fail(method.error().Wrap("payment method not found"));
+  if (method->OrganizationID != organization_id) return Fail(ErrRecordNotFound().Wrap("payment method not found"));
+  return method;
+}
+
+Result<models::PaymentResponse> OrderProcessorImpl::CreatePayment(const Context& ctx,
+                                                                  const models::CreatePaymentRequest& req,
+                                                                  const UUID& organization_id) const {
+  UUID payment_id{};
+  auto st = d_.tx->WithTransaction(ctx, [&](const Context& tx) -> Status {
+    // Under the order's row lock: a second payment of the order waits here and
+    // then finds it paid, so stock is lowered once.
+    auto order = lockOwnOrder(tx, req.order_id, organization_id);
+    if (!order) return Fail(order.error());
+    if (order->IsVoid) return Fail("cannot process payment for voided order");
+    if (order->PaymentStatus == entities::kOrderPaymentCompleted) return Fail("order is already fully paid");
+    auto method = ownPaymentMethod(tx, req.payment_method_id, organization_id);
+    if (!method) return Fail(method.error());
+
+    entities::Payment payment;
+    payment.OrderID = order->ID;
+    payment.PaymentMethodID = req.payment_method_id;
+    payment.Amount = req.amount;
+    payment.Status = std::string(entities::kPaymentStatusCompleted);
+    payment.TransactionID = req.transaction_id;
+    payment.SplitNumber = req.split_number;
+    payment.SplitTotal = req.split_total;
+    payment.SplitDescription = req.split_description;
+    payment.Metadata = req.metadata;
+    if (auto s = d_.payments->Create(tx, payment); !s) {
+      return Fail(s.error().Wrap("failed to create payment").Wrap("failed to create payment"));
+    }
+    if (auto s = d_.orders->UpdateStatusSuccess(tx, order->ID, entities::kOrderStatusCompleted,
+                                                entities::kOrderPaymentCompleted);
+        !s) {
+      return Fail(s.error().Wrap("failed to update order status").Wrap("failed to update order status"));
+    }
+    if (auto s = processInventoryAdjustments(tx, *order, payment); !s) {
+      return Fail(s.error().Wrap("failed to process inventory adjustments"));
+    }
+    payment_id = payment.ID;
+    return Ok();
+  });
+  if (!st) return Fail(st.error());
+  auto created = d_.payments->GetByID(ctx, payment_id);
+  if (!created) return Fail(created.error().Wrap("failed to retrieve created payment"));
+  return mappers::PaymentEntityToResponse(*created);
+}
+
+Status OrderProcessorImpl::processInventoryAdjustments(const Context& ctx, const Order& order,
+                                                       const entities::Payment& payment) const {
+  auto all = d_.items->GetByOrderID(ctx, order.ID);
+  if (!all) return Fail(all.error().Wrap("failed to get order items for inventory adjustment"));
+  // Cancelled lines were not sold.
+  std::vector<OrderItem> items;
+  for (auto& it : *all) {
+    if (!IsCancelled(it)) items.push_back(std::move(it));
+  }
+
+  // Stock rows are locked in product id order, so payments of different orders
+  // sharing products cannot deadlock. A pair without a row gets one (quantity
+  // 0) through the repository's pair-locked creation.
+  std::map<UUID, entities::Inventory> rows;
+  for (const auto& it : items) rows.try_emplace(it.ProductID);
+  for (auto& [product_id, row] : rows) {
+    auto found = d_.inventory->GetByProductAndOutletForUpdate(ctx, product_id, order.OutletID);
+    if (!found && found.error().is(ErrorKind::NotFound)) {
+      found = d_.inventory->AdjustQuantity(ctx, product_id, order.OutletID, 0);
+    }
+    if (!found) {
+      return Fail(found.error().Wrap("failed to prepare product inventory update for product " +
+                                     util::ToString(product_id)));
+    }
+    row = std::move(*found);
+  }
+
+  const std::string order_ref = "Order: " + order.OrderNumber + ", Payment: " + util::ToString(payment.ID);
+  auto base = [&](entities::InventoryMovement& m) {
+    m.OrganizationID = order.OrganizationID;
+    m.OutletID = order.OutletID;
+    m.ReferenceType = std::string(entities::kReferencePayment);
+    m.ReferenceID = payment.ID;
+    m.PaymentID = payment.ID;
+    m.OrderID = order.ID;
+    m.UserID = order.UserID;
+  };
+
+  struct Consumption {
+    UUID ingredient_id{};
+    double amount = 0;
+  };
+  std::vector<entities::InventoryMovement> product_moves, ingredient_moves;
+  std::vector<Consumption> consumed;
+  for (const auto& it : items) {
+    auto& row = rows.at(it.ProductID);
+    row.Quantity = entities::ClampedQuantity(static_cast<long long>(row.Quantity) - it.Quantity);
+    const auto qty = static_cast<double>(it.Quantity);
+
+    entities::InventoryMovement m;
+    base(m);
+    m.ItemID = it.ProductID;
+    m.ItemType = std::string(entities::kItemTypeProduct);
+    m.MovementType = std::string(entities::kMovementSale);
+    m.Quantity = -qty;
+    m.NewQuantity = row.Quantity;
+    m.PreviousQuantity = row.Quantity + qty;
+    m.UnitCost = it.UnitCost;
+    m.TotalCost = qty * it.UnitCost;
+    m.Reason = "Sale from order payment";
+    m.Notes = order_ref;
+    m.Metadata.value = db::Json{{"order_item_id", util::ToString(it.ID)}};
+    product_moves.push_back(std::move(m));
+
+    const std::string product_failure = "failed to prepare ingredient recipe data for product " + util::ToString(it.ProductID);
+    auto lines = d_.recipes ? d_.recipes->GetByProductAndVariantID(ctx, it.ProductID, it.ProductVariantID,
+                                                                   order.OrganizationID)
+                            : Result<std::vector<OrderRecipeLine>>(std::vector<OrderRecipeLine>{});
+    if (!lines) return Fail(lines.error().Wrap("failed to get product recipes").Wrap(product_failure));
+    const std::string product_name = it.Product ? it.Product->Name : std::string();
+    for (const auto& line : *lines) {
+      auto ingredient = d_.ingredients->GetByID(ctx, line.ingredient_id, order.OrganizationID);
+      if (!ingredient) {
+        return Fail(ingredient.error()
+                        .Wrap("failed to get ingredient")
+                        .Wrap("failed to prepare ingredient recipe item")
+                        .Wrap(product_failure));
+      }
+      const double use = line.quantity * qty;
+      entities::InventoryMovement im;
+      base(im);
+      im.ItemID = line.ingredient_id;
+      im.ItemType = std::string(entities::kItemTypeIngredient);
+      im.MovementType = std::string(entities::kMovementIngredient);
+      im.Quantity = -use;
+      im.UnitCost = ingredient->Cost;
+      im.TotalCost = use * ingredient->Cost;
+      im.Reason = "Ingredient consumption from order payment";
+      im.Notes = order_ref + ", Product: " + product_name;
+      im.Metadata.value = db::Json{{"order_item_id", util::ToString(it.ID)},
+                                   {"product_id", util::ToString(it.ProductID)},
+                                   {"ingredient_id", util::ToString(line.ingredient_id)},
+                                   {"recipe_quantity", line.quantity},
+                                   {"order_quantity", it.Quantity}};
+      ingredient_moves.push_back(std::move(im));
+      consumed.push_back({line.ingredient_id, use});
+    }
+  }
+
+  if (!rows.empty()) {
+    std::vector<entities::Inventory> write;
+    write.reserve(rows.size());
+    for (auto& [id, row] : rows) write.push_back(row);
+    if (auto s = d_.inventory->BulkUpdate(ctx, write); !s) {
+      return Fail(s.error().Wrap("failed to bulk update product inventory"));
+    }
+  }
+  // Ingredient rows in id order, for the same reason as the stock rows.
+  std::stable_sort(consumed.begin(), consumed.end(),
+                   [](const Consumption& a, const Consumption& b) { return a.ingredient_id < b.ingredient_id; });
+  for (const auto& c : consumed) {
+    if (auto s = d_.ingredients->UpdateStock(ctx, c.ingredient_id, -c.amount, order.OrganizationID); !s) {
+      return Fail(s.error());
+    }
+  }
+
+  std::vector<entities::InventoryMovement> moves = std::move(product_moves);
+  moves.insert(moves.end(), std::make_move_iterator(ingredient_moves.begin()),
+               std::make_move_iterator(ingredient_moves.end()));
+  if (!moves.empty()) {
+    if (auto s = d_.movements->CreateInBatches(ctx, moves, 100); !s) {
+      return Fail(s.error().Wrap("failed to bulk create inventory movements"));
+    }
+  }
+  return Ok();
+}
+
+Status OrderProcessorImpl::RefundPayment(const Context& ctx, const UUID& payment_id, double refund_amount,
+                                         const std::string& reason, const UUID& refunded_by,
+                                         const UUID& organization_id) const {
+  return d_.tx->WithTransaction(ctx, [&](const Context& tx) -> Status {
+    auto found = d_.payments->GetByID(tx, payment_id);
+    if (!found) return Fail(found.error().Wrap("payment not found"));
+    // The order's lock serialises every refund of its payments; the payment is
+    // read again under it.
+    auto order = d_.orders->LockByID(tx, found->OrderID);
+    if (!order || order->OrganizationID != organization_id) return Fail(ErrRecordNotFound().Wrap("payment not found"));
+    auto payment = d_.payments->GetByID(tx, payment_id);
+    if (!payment) return Fail(payment.error().Wrap("payment not found"));
+    if (!payment->CanBeRefunded()) return Fail("payment is not completed, cannot refund");
+    if (util::Cents(refund_amount) > util::Cents(payment->Amount)) {
+      return Fail("refund amount cannot exceed payment amount");
+    }
+    auto payments = d_.payments->GetByOrderID(tx, order->ID);
+    if (!payments) return Fail(payments.error().Wrap("failed to get existing payments"));
+    if (util::Cents(order->RefundAmount) + util::Cents(refund_amount) > util::Cents(AmountPaid(*payments))) {
+      return Fail("refund amount cannot exceed amount paid for the order");
+    }
+    if (auto s = d_.payments->RefundPayment(tx, payment_id, refund_amount, reason, refunded_by); !s) {
+      return Fail(s.error().Wrap("failed to refund payment").Wrap("failed to process refund"));
+    }
+    const double total = order->RefundAmount + refund_amount;
+    if (auto s = d_.orders->UpdateColumns(tx, order->ID, {{"refund_amount", db::ToParam(total)}}); !s) {
+      return Fail(s.error().Wrap("failed to update order refund amount").Wrap("failed to update order refund amount"));
+    }
+    return Ok();
+  });
+}
+
+Result<models::SplitBillResponse> OrderProcessorImpl::SplitBill(const Context&, const models::SplitBillRequest&) const {
+  return Fail("split bills are not available");
+}
+
+Status OrderProcessorImpl::VoidOrder(const Context&, const models::VoidOrderRequest&, const UUID&, const UUID&) const {
+  return Fail("voids are not available");
+}
+
+Status OrderProcessorImpl::RefundOrder(const Context&, const UUID&, const models::RefundOrderRequest&, const UUID&,
+                                       const UUID&) const {
+  return Fail("order refunds are not available");
 }
 
 }  // namespace pos::processor

@@ -5,6 +5,10 @@
 #include <string>
 
 #include "internal/db/transaction.hpp"
+#include "internal/repository/ingredient_repository.hpp"
+#include "internal/repository/inventory_movement_repository.hpp"
+#include "internal/repository/inventory_repository.hpp"
+#include "internal/repository/payment_method_repository.hpp"
 #include "internal/models/order_model.hpp"
 #include "internal/repository/customer_repository.hpp"
 #include "internal/repository/order_repository.hpp"
@@ -17,6 +21,21 @@ namespace pos::processor {
 
 using appcontext::Context;
 using entities::UUID;
+
+// One recipe line of a sold item: how much of an ingredient one unit consumes.
+struct OrderRecipeLine {
+  UUID ingredient_id{};
+  double quantity = 0;
+};
+// What a payment needs of the recipe repository: the lines of a product in an
+// organization, of that variant only when one is given, else the base lines.
+class OrderRecipeLookup {
+ public:
+  virtual ~OrderRecipeLookup() = default;
+  virtual Result<std::vector<OrderRecipeLine>> GetByProductAndVariantID(const Context& ctx, const UUID& product_id,
+                                                                        const std::optional<UUID>& variant_id,
+                                                                        const UUID& organization_id) const = 0;
+};
 
 class OrderProcessor {
  public:
@@ -36,6 +55,17 @@ class OrderProcessor {
   virtual Result<models::SetOrderCustomerResponse> SetOrderCustomer(const Context& ctx, const UUID& order_id,
                                                                     const models::SetOrderCustomerRequest& req,
                                                                     const UUID& organization_id) const = 0;
+  // Payments, split bills, voids and refunds.
+  virtual Result<models::PaymentResponse> CreatePayment(const Context& ctx, const models::CreatePaymentRequest& req,
+                                                        const UUID& organization_id) const = 0;
+  virtual Status RefundPayment(const Context& ctx, const UUID& payment_id, double refund_amount,
+                               const std::string& reason, const UUID& refunded_by,
+                               const UUID& organization_id) const = 0;
+  virtual Result<models::SplitBillResponse> SplitBill(const Context& ctx, const models::SplitBillRequest& req) const = 0;
+  virtual Status VoidOrder(const Context& ctx, const models::VoidOrderRequest& req, const UUID& user_id,
+                           const UUID& organization_id) const = 0;
+  virtual Status RefundOrder(const Context& ctx, const UUID& order_id, const models::RefundOrderRequest& req,
+                             const UUID& refunded_by, const UUID& organization_id) const = 0;
 };
 
 struct OrderProcessorDeps {
@@ -47,6 +77,13 @@ struct OrderProcessorDeps {
   std::shared_ptr<const repository::PaymentRepository> payments;
   std::shared_ptr<const repository::CustomerRepository> customers;
   std::shared_ptr<const db::TxManager> tx;
+  // Payments, split bills, voids and refunds.
+  std::shared_ptr<const repository::PaymentOrderItemRepository> paymentItems = nullptr;
+  std::shared_ptr<const repository::PaymentMethodRepository> paymentMethods = nullptr;
+  std::shared_ptr<const repository::InventoryRepository> inventory = nullptr;
+  std::shared_ptr<const repository::InventoryMovementRepository> movements = nullptr;
+  std::shared_ptr<const OrderRecipeLookup> recipes = nullptr;
+  std::shared_ptr<const repository::IngredientRepository> ingredients = nullptr;
 };
 
 class OrderProcessorImpl final : public OrderProcessor {
@@ -67,6 +104,15 @@ class OrderProcessorImpl final : public OrderProcessor {
   Result<models::SetOrderCustomerResponse> SetOrderCustomer(const Context& ctx, const UUID& order_id,
                                                             const models::SetOrderCustomerRequest& req,
                                                             const UUID& organization_id) const override;
+  Result<models::PaymentResponse> CreatePayment(const Context& ctx, const models::CreatePaymentRequest& req,
+                                                const UUID& organization_id) const override;
+  Status RefundPayment(const Context& ctx, const UUID& payment_id, double refund_amount, const std::string& reason,
+                       const UUID& refunded_by, const UUID& organization_id) const override;
+  Result<models::SplitBillResponse> SplitBill(const Context& ctx, const models::SplitBillRequest& req) const override;
+  Status VoidOrder(const Context& ctx, const models::VoidOrderRequest& req, const UUID& user_id,
+                   const UUID& organization_id) const override;
+  Status RefundOrder(const Context& ctx, const UUID& order_id, const models::RefundOrderRequest& req,
+                     const UUID& refunded_by, const UUID& organization_id) const override;
 
  private:
   Result<entities::OrderItem> priceItem(const Context& ctx, const models::CreateOrderItemRequest& req,
@@ -74,6 +120,10 @@ class OrderProcessorImpl final : public OrderProcessor {
   Result<entities::Outlet> ownOutlet(const Context& ctx, const UUID& outlet_id, const UUID& organization_id) const;
   // The order locked for the unit of work; another organization's is missing.
   Result<entities::Order> lockOwnOrder(const Context& ctx, const UUID& order_id, const UUID& organization_id) const;
+  Result<entities::PaymentMethod> ownPaymentMethod(const Context& ctx, const UUID& id,
+                                                   const UUID& organization_id) const;
+  Status processInventoryAdjustments(const Context& ctx, const entities::Order& order,
+                                     const entities::Payment& payment) const;
 
   OrderProcessorDeps d_;
 };

@@ -139,6 +139,8 @@ std::vector<RouteRow> Router::RouteTable() const {
       {"POST",   "/orders/:id/add-items",               Guard::M, Op(orderHandler_, &OrderHandler::AddToOrder)},
       {"PUT",    "/orders/:id",                         Guard::M, Op(orderHandler_, &OrderHandler::UpdateOrder)},
       {"PUT",    "/orders/:id/customer",                Guard::M, Op(orderHandler_, &OrderHandler::SetOrderCustomer)},
+      {"POST",   "/payments",                           Guard::M, Op(orderHandler_, &OrderHandler::CreatePayment)},
+      {"POST",   "/payments/:id/refund",                Guard::M, Op(orderHandler_, &OrderHandler::RefundPayment)},
       {"POST",   "/payment-methods",                    Guard::M, Op(paymentMethodHandler_, &PaymentMethodHandler::CreatePaymentMethod)},
       {"GET",    "/payment-methods",                    Guard::M, Op(paymentMethodHandler_, &PaymentMethodHandler::ListPaymentMethods)},
       {"GET",    "/payment-methods/:id",                Guard::M, Op(paymentMethodHandler_, &PaymentMethodHandler::GetPaymentMethod)},

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "internal/logger/logger.hpp"
+#include "internal/util/money.hpp"
 #include "internal/util/uuid.hpp"
 
 namespace pos::service {
@@ -124,6 +125,141 @@ Result<models::SetOrderCustomerResponse> OrderServiceImpl::SetOrderCustomer(cons
   auto res = orderProcessor_->SetOrderCustomer(ctx, order_id, req, organization_id);
   if (!res) return Fail(res.error().Wrap("failed to set customer for order"));
   return res;
+}
+
+// --- payments, split bills, voids and refunds --------------------------------
+
+namespace {
+
+std::optional<std::string> CheckPayment(const models::CreatePaymentRequest& r) {
+  if (r.order_id.is_nil()) return "order ID is required";
+  if (r.payment_method_id.is_nil()) return "payment method ID is required";
+  if (r.amount <= 0) return "payment amount must be greater than zero";
+  if (r.payment_order_items.empty()) return std::nullopt;
+  std::int64_t sum = 0;
+  for (std::size_t i = 0; i < r.payment_order_items.size(); ++i) {
+    const auto& it = r.payment_order_items[i];
+    if (it.order_item_id.is_nil()) return fmt::format("order item ID is required for payment item {}", i + 1);
+    if (it.amount <= 0) return fmt::format("payment item amount must be greater than zero for item {}", i + 1);
+    sum += util::Cents(it.amount);
+  }
+  if (sum != util::Cents(r.amount)) return "sum of payment item amounts must equal total payment amount";
+  return std::nullopt;
+}
+
+std::optional<std::string> CheckSplit(const models::SplitBillRequest& r) {
+  if (r.order_id.is_nil()) return "order ID is required";
+  if (r.payment_method_id.is_nil()) return "payment ID is required";
+  if (!r.IsItem() && !r.IsAmount()) return "split type must be either ITEM or AMOUNT";
+  if (r.IsItem()) {
+    if (r.items.empty()) return "items are required when splitting by ITEM";
+    for (std::size_t i = 0; i < r.items.size(); ++i) {
+      if (r.items[i].order_item_id.is_nil()) return fmt::format("order item ID is required for item {}", i + 1);
+      if (r.items[i].quantity <= 0) return fmt::format("quantity must be greater than zero for item {}", i + 1);
+    }
+  }
+  if (r.IsAmount() && r.amount <= 0) return "amount must be greater than zero when splitting by AMOUNT";
+  return std::nullopt;
+}
+
+std::optional<std::string> CheckRefundOrder(const models::RefundOrderRequest& r) {
+  if (!r.refund_amount && r.order_items.empty()) return "must specify either refund amount or order items to refund";
+  if (r.refund_amount && !r.order_items.empty()) return "cannot specify both refund amount and order items";
+  if (r.refund_amount && *r.refund_amount <= 0) return "refund amount must be greater than zero";
+  for (std::size_t i = 0; i < r.order_items.size(); ++i) {
+    const auto& it = r.order_items[i];
+    if (it.order_item_id.is_nil()) return fmt::format("order item ID is required for item {}", i + 1);
+    if (it.refund_quantity && *it.refund_quantity < 0) return fmt::format("refund quantity cannot be negative for item {}", i + 1);
+    if (it.refund_amount && *it.refund_amount < 0) return fmt::format("refund amount cannot be negative for item {}", i + 1);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+// No table holding the order is no failure.
+Status OrderServiceImpl::releaseTableOfOrder(const Context& ctx, const UUID& order_id, double payment_amount) const {
+  if (!tables_) return Ok();
+  auto table = tables_->GetByOrderID(ctx, order_id);
+  if (!table) {
+    if (table.error().is(ErrorKind::NotFound)) return Ok();
+    return Fail(table.error().Wrap("failed to release table"));
+  }
+  if (auto st = tables_->ReleaseTable(ctx, table->ID, payment_amount); !st) {
+    return Fail(st.error().Wrap("failed to release table"));
+  }
+  return Ok();
+}
+
+Status OrderServiceImpl::handleTableReleaseOnPayment(const Context& ctx, const UUID& order_id,
+                                                     const UUID& organization_id) const {
+  auto order = orderProcessor_->GetOrderByID(ctx, order_id, organization_id);
+  if (!order) return Fail(order.error().Wrap("failed to get order"));
+  if (order->payment_status != entities::kOrderPaymentCompleted) return Ok();
+  return releaseTableOfOrder(ctx, order_id, order->total_amount);
+}
+
+Status OrderServiceImpl::handleTableReleaseOnVoid(const Context& ctx, const UUID& order_id) const {
+  return releaseTableOfOrder(ctx, order_id, 0);
+}
+
+Result<models::PaymentResponse> OrderServiceImpl::CreatePayment(const Context& ctx,
+                                                                const models::CreatePaymentRequest& req,
+                                                                const UUID& organization_id) const {
+  if (auto why = CheckPayment(req)) return Invalid(*why);
+  auto payment = orderProcessor_->CreatePayment(ctx, req, organization_id);
+  if (!payment) return Fail(payment.error().Wrap("failed to create payment"));
+  if (auto st = handleTableReleaseOnPayment(ctx, req.order_id, organization_id); !st) {
+    logger::Stdout(fmt::format("Warning: failed to handle table release for order {}: {}", util::ToString(req.order_id),
+                               st.error().message()));
+  }
+  return payment;
+}
+
+Status OrderServiceImpl::RefundPayment(const Context& ctx, const UUID& payment_id, double refund_amount,
+                                       const std::string& reason, const UUID& refunded_by,
+                                       const UUID& organization_id) const {
+  if (payment_id.is_nil()) return Fail("invalid payment ID");
+  if (refund_amount <= 0) return Fail("refund amount must be greater than zero");
+  if (refunded_by.is_nil()) return Fail("invalid user ID");
+  auto st = orderProcessor_->RefundPayment(ctx, payment_id, refund_amount, reason, refunded_by, organization_id);
+  if (!st) return Fail(st.error().Wrap("failed to refund payment"));
+  return Ok();
+}
+
+Result<models::SplitBillResponse> OrderServiceImpl::SplitBill(const Context& ctx,
+                                                              const models::SplitBillRequest& req) const {
+  if (auto why = CheckSplit(req)) return Invalid(*why);
+  auto res = orderProcessor_->SplitBill(ctx, req);
+  if (!res) return Fail(res.error().Wrap("failed to split bill"));
+  if (auto st = handleTableReleaseOnPayment(ctx, req.order_id, req.organization_id); !st) {
+    logger::Stdout(fmt::format("Warning: failed to handle table release for order {} after split bill: {}",
+                               util::ToString(req.order_id), st.error().message()));
+  }
+  return res;
+}
+
+Status OrderServiceImpl::VoidOrder(const Context& ctx, const models::VoidOrderRequest& req, const UUID& user_id,
+                                   const UUID& organization_id) const {
+  if (req.order_id.is_nil()) return Fail("invalid order ID");
+  if (user_id.is_nil()) return Fail("invalid user ID");
+  auto st = orderProcessor_->VoidOrder(ctx, req, user_id, organization_id);
+  if (!st) return Fail(st.error().Wrap("failed to void order"));
+  if (auto rel = handleTableReleaseOnVoid(ctx, req.order_id); !rel) {
+    logger::Stdout(fmt::format("Warning: failed to handle table release for voided order {}: {}",
+                               util::ToString(req.order_id), rel.error().message()));
+  }
+  return Ok();
+}
+
+Status OrderServiceImpl::RefundOrder(const Context& ctx, const UUID& order_id, const models::RefundOrderRequest& req,
+                                     const UUID& refunded_by, const UUID& organization_id) const {
+  if (order_id.is_nil()) return Fail("invalid order ID");
+  if (refunded_by.is_nil()) return Fail("invalid user ID");
+  if (auto why = CheckRefundOrder(req)) return Invalid(*why);
+  auto st = orderProcessor_->RefundOrder(ctx, order_id, req, refunded_by, organization_id);
+  if (!st) return Fail(st.error().Wrap("failed to refund order"));
+  return Ok();
 }
 
 }  // namespace pos::service

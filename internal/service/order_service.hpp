@@ -29,6 +29,17 @@ class OrderService {
   virtual Result<models::SetOrderCustomerResponse> SetOrderCustomer(const Context& ctx, const UUID& order_id,
                                                                     const models::SetOrderCustomerRequest& req,
                                                                     const UUID& organization_id) const = 0;
+  // Payments, split bills, voids and refunds.
+  virtual Result<models::PaymentResponse> CreatePayment(const Context& ctx, const models::CreatePaymentRequest& req,
+                                                        const UUID& organization_id) const = 0;
+  virtual Status RefundPayment(const Context& ctx, const UUID& payment_id, double refund_amount,
+                               const std::string& reason, const UUID& refunded_by,
+                               const UUID& organization_id) const = 0;
+  virtual Result<models::SplitBillResponse> SplitBill(const Context& ctx, const models::SplitBillRequest& req) const = 0;
+  virtual Status VoidOrder(const Context& ctx, const models::VoidOrderRequest& req, const UUID& user_id,
+                           const UUID& organization_id) const = 0;
+  virtual Status RefundOrder(const Context& ctx, const UUID& order_id, const models::RefundOrderRequest& req,
+                             const UUID& refunded_by, const UUID& organization_id) const = 0;
 };
 
 class OrderServiceImpl final : public OrderService {
@@ -51,6 +62,15 @@ class OrderServiceImpl final : public OrderService {
   Result<models::SetOrderCustomerResponse> SetOrderCustomer(const Context& ctx, const UUID& order_id,
                                                             const models::SetOrderCustomerRequest& req,
                                                             const UUID& organization_id) const override;
+  Result<models::PaymentResponse> CreatePayment(const Context& ctx, const models::CreatePaymentRequest& req,
+                                                const UUID& organization_id) const override;
+  Status RefundPayment(const Context& ctx, const UUID& payment_id, double refund_amount, const std::string& reason,
+                       const UUID& refunded_by, const UUID& organization_id) const override;
+  Result<models::SplitBillResponse> SplitBill(const Context& ctx, const models::SplitBillRequest& req) const override;
+  Status VoidOrder(const Context& ctx, const models::VoidOrderRequest& req, const UUID& user_id,
+                   const UUID& organization_id) const override;
+  Status RefundOrder(const Context& ctx, const UUID& order_id, const models::RefundOrderRequest& req,
+                     const UUID& refunded_by, const UUID& organization_id) const override;
 
  private:
   Status validateTable(const Context& ctx, const UUID& table_id, const UUID& outlet_id,
@@ -59,6 +79,10 @@ class OrderServiceImpl final : public OrderService {
 
   std::shared_ptr<const processor::OrderProcessor> orderProcessor_;
   std::shared_ptr<const repository::TableRepositoryInterface> tables_;
+  // Settling flows: a failure of the release after commit is only printed.
+  Status handleTableReleaseOnPayment(const Context& ctx, const UUID& order_id, const UUID& organization_id) const;
+  Status handleTableReleaseOnVoid(const Context& ctx, const UUID& order_id) const;
+  Status releaseTableOfOrder(const Context& ctx, const UUID& order_id, double payment_amount) const;
 };
 
 std::shared_ptr<OrderServiceImpl> NewOrderService(std::shared_ptr<const processor::OrderProcessor> processor,

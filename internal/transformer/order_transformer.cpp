@@ -163,4 +163,63 @@ contract::ListOrdersResponse ListOrdersModelToContract(const models::ListOrdersR
   return r;
 }
 
+// Payments, split bills, voids and refunds.
+
+models::CreatePaymentRequest CreatePaymentRequestToModel(const contract::CreatePaymentRequest& req) {
+  models::CreatePaymentRequest out;
+  out.order_id = req.order_id;
+  out.payment_method_id = req.payment_method_id;
+  out.amount = req.amount;
+  out.transaction_id = req.transaction_id;
+  out.split_number = req.split_number.value_or(0);
+  out.split_total = req.split_total.value_or(0);
+  out.split_description = req.split_description;
+  out.metadata = req.metadata;
+  for (const auto& it : req.payment_order_items) out.payment_order_items.push_back({it.order_item_id, it.amount, 0});
+  return out;
+}
+
+models::SplitBillRequest SplitBillRequestToModel(const contract::SplitBillRequest& req) {
+  models::SplitBillRequest out;
+  out.order_id = req.order_id;
+  out.organization_id = req.organization_id;
+  out.payment_method_id = req.payment_method_id;
+  out.customer_id = req.customer_id;
+  out.type = req.type;
+  out.amount = req.amount;
+  for (const auto& it : req.items) out.items.push_back({it.order_item_id, it.quantity});
+  return out;
+}
+
+contract::SplitBillResponse SplitBillModelToContract(const models::SplitBillResponse& res) {
+  contract::SplitBillResponse out;
+  out.payment_id = res.payment_id;
+  out.order_id = res.order_id;
+  out.customer_id = res.customer_id;
+  out.type = res.type;
+  out.amount = res.amount;
+  for (const auto& it : res.items) out.items.push_back({it.order_item_id, it.amount});
+  out.message = res.message;
+  return out;
+}
+
+models::VoidOrderRequest VoidOrderRequestToModel(const contract::VoidOrderRequest& req) {
+  models::VoidOrderRequest out;
+  out.order_id = req.order_id;
+  out.reason = req.reason;
+  out.type = req.type;
+  for (const auto& it : req.items) out.items.push_back({it.order_item_id, it.quantity});
+  return out;
+}
+
+models::RefundOrderRequest RefundOrderRequestToModel(const contract::RefundOrderRequest& req) {
+  models::RefundOrderRequest out;
+  out.reason = req.reason;
+  out.refund_amount = req.refund_amount;
+  for (const auto& it : req.order_items) {
+    out.order_items.push_back({it.order_item_id, it.refund_quantity, it.refund_amount, it.reason});
+  }
+  return out;
+}
+
 }  // namespace pos::transformer

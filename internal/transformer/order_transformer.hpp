@@ -18,4 +18,12 @@ contract::OrderResponse OrderModelToContract(const models::OrderResponse& order)
 contract::AddToOrderResponse AddToOrderModelToContract(const models::AddToOrderResponse& res);
 contract::ListOrdersResponse ListOrdersModelToContract(const models::ListOrdersResponse& res);
 
+// Payments, split bills, voids and refunds. The payment's split_type stays
+// behind and each payment item gets quantity 0.
+models::CreatePaymentRequest CreatePaymentRequestToModel(const contract::CreatePaymentRequest& req);
+models::SplitBillRequest SplitBillRequestToModel(const contract::SplitBillRequest& req);
+contract::SplitBillResponse SplitBillModelToContract(const models::SplitBillResponse& res);
+models::VoidOrderRequest VoidOrderRequestToModel(const contract::VoidOrderRequest& req);
+models::RefundOrderRequest RefundOrderRequestToModel(const contract::RefundOrderRequest& req);
+
 }  // namespace pos::transformer
