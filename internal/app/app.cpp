@@ -113,21 +113,25 @@ void App::Initialize(const config::Config& cfg) {
       repositories.productRecipeRepository, repositories.productRepository, repositories.ingredientRepository,
       repositories.outletRepository, repositories.txManager);
   // sales: orders
+  auto payments = repository::NewPaymentRepositoryImpl(db_);
+  auto paymentItems = repository::NewPaymentOrderItemRepositoryImpl(db_);
   processors.orderProcessor = processor::NewOrderProcessorImpl({
       .orders = repositories.orderRepository,
       .items = repositories.orderItemRepository,
       .outlets = repositories.outletRepository,
       .products = repositories.productRepository,
       .variants = repositories.productVariantRepository,
-      .payments = repository::NewPaymentRepositoryImpl(db_),
+      .payments = payments,
       .customers = repositories.customerRepository,
       .tx = repositories.txManager,
-      .paymentItems = repository::NewPaymentOrderItemRepositoryImpl(db_),
+      .paymentItems = paymentItems,
       .paymentMethods = repositories.paymentMethodRepository,
       .inventory = repositories.inventoryRepository,
       .movements = repositories.inventoryMovementRepository,
       .recipes = nullptr,
       .ingredients = repositories.ingredientRepository,
+      .splits = processor::NewSplitBillProcessorImpl(repositories.orderRepository, repositories.orderItemRepository,
+                                                     payments, paymentItems, repositories.outletRepository),
   });
 
   Services services;

@@ -512,17 +512,154 @@ Status OrderProcessorImpl::RefundPayment(const Context& ctx, const UUID& payment
   });
 }
 
-Result<models::SplitBillResponse> OrderProcessorImpl::SplitBill(const Context&, const models::SplitBillRequest&) const {
-  return Fail("split bills are not available");
+Result<models::SplitBillResponse> OrderProcessorImpl::SplitBill(const Context& ctx,
+                                                              const models::SplitBillRequest& req) const {
+  models::SplitBillResponse out;
+  auto st = d_.tx->WithTransaction(ctx, [&](const Context& tx) -> Status {
+    // Under the order's row lock: concurrent splits see each other's payments
+    // and never take more than the total or more units than a line has.
+    auto order = lockOwnOrder(tx, req.order_id, req.organization_id);
+    if (!order) return Fail(order.error());
+    if (order->IsVoid) return Fail("cannot split voided order");
+    if (order->PaymentStatus == entities::kOrderPaymentCompleted) return Fail("cannot split fully paid order");
+    auto payments = d_.payments->GetByOrderID(tx, order->ID);
+    if (!payments) return Fail(payments.error().Wrap("failed to get existing payments"));
+    for (const auto& p : *payments) {
+      if (!p.SplitType || p.SplitTotal <= 1) continue;
+      const std::string_view kind = req.IsItem() ? entities::kSplitTypeItem : entities::kSplitTypeAmount;
+      if (*p.SplitType != kind) {
+        return Fail("order already has " + *p.SplitType +
+                    " split payments. Subsequent payments must use the same split type");
+      }
+      break;
+    }
+    auto method = ownPaymentMethod(tx, req.payment_method_id, order->OrganizationID);
+    if (!method) return Fail(method.error());
+    SplitCustomer customer;
+    if (req.customer_id) {
+      auto found = d_.customers->GetByIDAndOrganization(tx, *req.customer_id, order->OrganizationID);
+      if (!found) return Fail(found.error().Wrap("customer not found or does not belong to the organization"));
+      customer = {found->ID, found->Name};
+    }
+    Result<models::SplitBillResponse> res = Fail("invalid split type: must be AMOUNT or ITEM");
+    if (req.IsAmount()) {
+      res = d_.splits->SplitByAmount(tx, *order, req, customer);
+    } else if (req.IsItem()) {
+      res = d_.splits->SplitByItem(tx, *order, req, customer);
+    }
+    if (!res) return Fail(res.error());
+    out = std::move(*res);
+    return Ok();
+  });
+  if (!st) return Fail(st.error());
+  return out;
 }
 
-Status OrderProcessorImpl::VoidOrder(const Context&, const models::VoidOrderRequest&, const UUID&, const UUID&) const {
-  return Fail("voids are not available");
+// --- voids and order refunds -------------------------------------------------
+
+Status OrderProcessorImpl::VoidOrder(const Context& ctx, const models::VoidOrderRequest& req, const UUID& user_id,
+                                     const UUID& organization_id) const {
+  return d_.tx->WithTransaction(ctx, [&](const Context& tx) -> Status {
+    auto order = lockOwnOrder(tx, req.order_id, organization_id);
+    if (!order) return Fail(order.error());
+    if (order->IsVoid) return Fail("order is already voided");
+    if (order->PaymentStatus == entities::kOrderPaymentCompleted) return Fail("cannot void fully paid order");
+    auto void_all = [&](std::string_view failure) -> Status {
+      if (auto s = d_.orders->VoidOrderWithStatus(tx, order->ID, entities::kOrderStatusCancelled, req.reason, user_id);
+          !s) {
+        return Fail(s.error().Wrap(failure));
+      }
+      return Ok();
+    };
+    if (req.type == "ALL") return void_all("failed to void order");
+    if (req.type != "ITEM") return Fail("invalid void type: must be 'ALL' or 'ITEM'");
+    if (req.items.empty()) return Fail("items list is required when voiding specific items");
+    if (auto twice = RepeatedItem(req.items)) return Fail("order item " + util::ToString(*twice) + " is listed more than once");
+
+    double voided_amount = 0, voided_cost = 0;
+    for (std::size_t i = 0; i < req.items.size(); ++i) {
+      const auto& r = req.items[i];
+      const auto n = i + 1;
+      auto item = d_.items->GetByID(tx, r.order_item_id);
+      if (!item) return Fail(item.error().Wrap("order item not found"));
+      if (item->OrderID != order->ID) return Fail("order item does not belong to this order");
+      // Voiding cancelled units again would lower the totals twice.
+      if (IsCancelled(*item)) return Fail(fmt::format("order item {} is already cancelled", n));
+      if (r.quantity > item->Quantity) return Fail(fmt::format("void quantity cannot exceed original quantity for item {}", n));
+      if (auto s = d_.items->VoidOrderItem(tx, item->ID, r.quantity, req.reason, user_id); !s) {
+        return Fail(s.error().Wrap(fmt::format("failed to void order item {}", n)));
+      }
+      voided_amount += static_cast<double>(r.quantity) * item->UnitPrice;
+      voided_cost += static_cast<double>(r.quantity) * item->UnitCost;
+    }
+    auto outlet = d_.outlets->GetByID(tx, order->OutletID);
+    if (!outlet) return Fail(outlet.error().Wrap("outlet not found"));
+    order->Subtotal -= voided_amount;
+    order->TotalCost -= voided_cost;
+    order->TaxAmount = order->Subtotal * outlet->TaxRate;
+    order->TotalAmount = order->Subtotal * (1 + outlet->TaxRate) - order->DiscountAmount;
+    if (auto s = d_.orders->Update(tx, *order); !s) return Fail(s.error().Wrap("failed to update order totals"));
+    auto left = d_.items->GetByOrderID(tx, order->ID);
+    if (!left) return Fail(left.error().Wrap("failed to get remaining order items"));
+    if (std::all_of(left->begin(), left->end(), IsCancelled)) {
+      return void_all("failed to void order after all items voided");
+    }
+    return Ok();
+  });
 }
 
-Status OrderProcessorImpl::RefundOrder(const Context&, const UUID&, const models::RefundOrderRequest&, const UUID&,
-                                       const UUID&) const {
-  return Fail("order refunds are not available");
+Status OrderProcessorImpl::RefundOrder(const Context& ctx, const UUID& order_id, const models::RefundOrderRequest& req,
+                                       const UUID& refunded_by, const UUID& organization_id) const {
+  return d_.tx->WithTransaction(ctx, [&](const Context& tx) -> Status {
+    // Under the order's lock, as payment refunds are: all refunds of an order
+    // together stay within what it was paid.
+    auto order = lockOwnOrder(tx, order_id, organization_id);
+    if (!order) return Fail(order.error());
+    if (order->IsRefund) return Fail("order is already refunded");
+    if (order->PaymentStatus != entities::kOrderPaymentCompleted) return Fail("order is not paid, cannot refund");
+    const std::string reason = req.reason.value_or("").empty() ? "No reason provided" : *req.reason;
+
+    double refund = 0;
+    if (req.refund_amount) {
+      if (util::Cents(*req.refund_amount) > util::Cents(order->TotalAmount)) {
+        return Fail("refund amount cannot exceed order total");
+      }
+      refund = *req.refund_amount;
+    } else {
+      if (auto twice = RepeatedItem(req.order_items)) {
+        return Fail("order item " + util::ToString(*twice) + " is listed more than once");
+      }
+      for (const auto& r : req.order_items) {
+        auto item = d_.items->GetByID(tx, r.order_item_id);
+        if (!item) return Fail(item.error().Wrap("order item not found"));
+        if (item->OrderID != order->ID) return Fail("order item does not belong to this order");
+        if (IsCancelled(*item) || item->IsFullyRefunded) {
+          return Fail("order item " + util::ToString(item->ID) + " is already cancelled or fully refunded");
+        }
+        const std::int64_t qty = r.refund_quantity.value_or(0) > 0 ? *r.refund_quantity : item->Quantity;
+        if (qty > item->Quantity - item->RefundQuantity) return Fail("refund quantity cannot exceed original quantity");
+        const double amount = r.refund_amount ? *r.refund_amount : static_cast<double>(qty) * item->UnitPrice;
+        const std::string item_reason = r.reason.value_or("").empty() ? reason : *r.reason;
+        if (auto s = d_.items->RefundOrderItem(tx, item->ID, qty, amount, item_reason, refunded_by); !s) {
+          return Fail(s.error().Wrap("failed to refund order item"));
+        }
+        refund += amount;
+      }
+    }
+    auto payments = d_.payments->GetByOrderID(tx, order->ID);
+    if (!payments) return Fail(payments.error().Wrap("failed to get existing payments"));
+    const double total = order->RefundAmount + refund;
+    if (util::Cents(total) > util::Cents(AmountPaid(*payments))) {
+      return Fail("refund amount cannot exceed amount paid for the order");
+    }
+    if (auto s = d_.orders->UpdateColumns(tx, order->ID, {{"refund_amount", db::ToParam(total)}}); !s) {
+      return Fail(s.error().Wrap("failed to update order refund amount"));
+    }
+    if (auto s = d_.orders->RefundOrder(tx, order->ID, reason, refunded_by); !s) {
+      return Fail(s.error().Wrap("failed to mark order as refunded"));
+    }
+    return Ok();
+  });
 }
 
 }  // namespace pos::processor

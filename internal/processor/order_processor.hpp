@@ -16,6 +16,7 @@
 #include "internal/repository/payment_repository.hpp"
 #include "internal/repository/product_repository.hpp"
 #include "internal/repository/product_variant_repository.hpp"
+#include "internal/processor/split_bill_processor.hpp"
 
 namespace pos::processor {
 
@@ -84,6 +85,7 @@ struct OrderProcessorDeps {
   std::shared_ptr<const repository::InventoryMovementRepository> movements = nullptr;
   std::shared_ptr<const OrderRecipeLookup> recipes = nullptr;
   std::shared_ptr<const repository::IngredientRepository> ingredients = nullptr;
+  std::shared_ptr<const SplitBillProcessor> splits = nullptr;
 };
 
 class OrderProcessorImpl final : public OrderProcessor {
