@@ -63,6 +63,21 @@ class PaymentApiTest : public SalesApiTest {
                      Json{{"outlet_id", mine_.outlet_id}, {"order_type", "dine_in"}, {"order_items", std::move(items)}},
                      auth_));
   }
+  // A new order seated at a new table of the outlet; the table's id.
+  std::string SeatedOrder(Json items, Json& order) {
+    const std::string table = Scalar("INSERT INTO tables (organization_id, outlet_id, table_name) VALUES ('" +
+                                     mine_.organization_id + "', '" + mine_.outlet_id + "', 'T') RETURNING id");
+    order = Data(Post("/api/v1/orders",
+                      Json{{"outlet_id", mine_.outlet_id}, {"order_type", "dine_in"}, {"table_id", table},
+                           {"order_items", std::move(items)}},
+                      auth_));
+    EXPECT_EQ(TableState(table), "occupied 0.00 " + order["id"].get<std::string>());
+    return table;
+  }
+  static std::string TableState(const std::string& table) {
+    return Scalar("SELECT status || ' ' || payment_amount || ' ' || COALESCE(order_id::text, '-') FROM tables "
+                  "WHERE id = '" + table + "'");
+  }
   Json PaymentBody(const Json& order, double amount) const {
     return Json{{"order_id", order["id"]}, {"payment_method_id", cash_}, {"amount", amount}};
   }

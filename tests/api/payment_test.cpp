@@ -211,6 +211,27 @@ TEST_F(PaymentTest, ParallelPaymentsOfOrdersSharingProductsAllCount) {
             8);
 }
 
+TEST_F(PaymentTest, SettlingFlowsFreeTheOrdersTable) {
+  Json paid, split, voided;
+  const std::string t1 = SeatedOrder(Json::array({Item(tea_, 2)}), paid);
+  Data(Pay(PaymentBody(paid, 1)));
+  EXPECT_EQ(TableState(t1), "available 11.00 -");  // the order's total, whatever was paid
+
+  const std::string t2 = SeatedOrder(Json::array({Item(tea_, 2)}), split);
+  Json half{{"order_id", split["id"]}, {"payment_method_id", cash_}, {"type", "AMOUNT"}, {"amount", 5.5}};
+  Data(Post("/api/v1/orders/split-bill", half, auth_));
+  EXPECT_EQ(TableState(t2), "occupied 0.00 " + split["id"].get<std::string>());  // money still owed
+  Data(Post("/api/v1/orders/split-bill", half, auth_));
+  EXPECT_EQ(TableState(t2), "available 11.00 -");
+
+  const std::string t3 = SeatedOrder(Json::array({Item(tea_, 2), Item(coffee_, 1)}), voided);
+  Data(Post("/api/v1/orders/void",
+            Json{{"order_id", voided["id"]}, {"reason", "x"}, {"type", "ITEM"},
+                 {"items", Json::array({Json{{"order_item_id", voided["order_items"][0]["id"]}, {"quantity", 1}}})}},
+            auth_));
+  EXPECT_EQ(TableState(t3), "available 0.00 -");  // even with items left
+}
+
 // --- payment refunds ---------------------------------------------------------
 
 class PaymentRefundTest : public PaymentApiTest {
