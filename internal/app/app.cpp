@@ -128,7 +128,7 @@ void App::Initialize(const config::Config& cfg) {
       .paymentMethods = repositories.paymentMethodRepository,
       .inventory = repositories.inventoryRepository,
       .movements = repositories.inventoryMovementRepository,
-      .recipes = nullptr,
+      .recipes = repositories.productRecipeRepository,
       .ingredients = repositories.ingredientRepository,
       .splits = processor::NewSplitBillProcessorImpl(repositories.orderRepository, repositories.orderItemRepository,
                                                      payments, paymentItems, repositories.outletRepository),

@@ -418,23 +418,21 @@ Status OrderProcessorImpl::processInventoryAdjustments(const Context& ctx, const
     product_moves.push_back(std::move(m));
 
     const std::string product_failure = "failed to prepare ingredient recipe data for product " + util::ToString(it.ProductID);
-    auto lines = d_.recipes ? d_.recipes->GetByProductAndVariantID(ctx, it.ProductID, it.ProductVariantID,
-                                                                   order.OrganizationID)
-                            : Result<std::vector<OrderRecipeLine>>(std::vector<OrderRecipeLine>{});
+    auto lines = d_.recipes->GetByProductAndVariantID(ctx, it.ProductID, it.ProductVariantID, order.OrganizationID);
     if (!lines) return Fail(lines.error().Wrap("failed to get product recipes").Wrap(product_failure));
     const std::string product_name = it.Product ? it.Product->Name : std::string();
     for (const auto& line : *lines) {
-      auto ingredient = d_.ingredients->GetByID(ctx, line.ingredient_id, order.OrganizationID);
+      auto ingredient = d_.ingredients->GetByID(ctx, line.IngredientID, order.OrganizationID);
       if (!ingredient) {
         return Fail(ingredient.error()
                         .Wrap("failed to get ingredient")
                         .Wrap("failed to prepare ingredient recipe item")
                         .Wrap(product_failure));
       }
-      const double use = line.quantity * qty;
+      const double use = line.Quantity * qty;
       entities::InventoryMovement im;
       base(im);
-      im.ItemID = line.ingredient_id;
+      im.ItemID = line.IngredientID;
       im.ItemType = std::string(entities::kItemTypeIngredient);
       im.MovementType = std::string(entities::kMovementIngredient);
       im.Quantity = -use;
@@ -444,11 +442,11 @@ Status OrderProcessorImpl::processInventoryAdjustments(const Context& ctx, const
       im.Notes = order_ref + ", Product: " + product_name;
       im.Metadata.value = db::Json{{"order_item_id", util::ToString(it.ID)},
                                    {"product_id", util::ToString(it.ProductID)},
-                                   {"ingredient_id", util::ToString(line.ingredient_id)},
-                                   {"recipe_quantity", line.quantity},
+                                   {"ingredient_id", util::ToString(line.IngredientID)},
+                                   {"recipe_quantity", line.Quantity},
                                    {"order_quantity", it.Quantity}};
       ingredient_moves.push_back(std::move(im));
-      consumed.push_back({line.ingredient_id, use});
+      consumed.push_back({line.IngredientID, use});
     }
   }
 

@@ -9,6 +9,7 @@
 #include "internal/repository/inventory_movement_repository.hpp"
 #include "internal/repository/inventory_repository.hpp"
 #include "internal/repository/payment_method_repository.hpp"
+#include "internal/repository/product_recipe_repository.hpp"
 #include "internal/models/order_model.hpp"
 #include "internal/repository/customer_repository.hpp"
 #include "internal/repository/order_repository.hpp"
@@ -22,21 +23,6 @@ namespace pos::processor {
 
 using appcontext::Context;
 using entities::UUID;
-
-// One recipe line of a sold item: how much of an ingredient one unit consumes.
-struct OrderRecipeLine {
-  UUID ingredient_id{};
-  double quantity = 0;
-};
-// What a payment needs of the recipe repository: the lines of a product in an
-// organization, of that variant only when one is given, else the base lines.
-class OrderRecipeLookup {
- public:
-  virtual ~OrderRecipeLookup() = default;
-  virtual Result<std::vector<OrderRecipeLine>> GetByProductAndVariantID(const Context& ctx, const UUID& product_id,
-                                                                        const std::optional<UUID>& variant_id,
-                                                                        const UUID& organization_id) const = 0;
-};
 
 class OrderProcessor {
  public:
@@ -83,7 +69,7 @@ struct OrderProcessorDeps {
   std::shared_ptr<const repository::PaymentMethodRepository> paymentMethods = nullptr;
   std::shared_ptr<const repository::InventoryRepository> inventory = nullptr;
   std::shared_ptr<const repository::InventoryMovementRepository> movements = nullptr;
-  std::shared_ptr<const OrderRecipeLookup> recipes = nullptr;
+  std::shared_ptr<const repository::ProductRecipeRepository> recipes = nullptr;
   std::shared_ptr<const repository::IngredientRepository> ingredients = nullptr;
   std::shared_ptr<const SplitBillProcessor> splits = nullptr;
 };

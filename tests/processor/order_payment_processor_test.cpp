@@ -14,25 +14,7 @@ namespace {
 
 using api::Count;
 using api::Scalar;
-using processor::OrderRecipeLine;
 using util::UUID;
-
-// Recipe lines by product and variant (nil: the base lines); a product named
-// in `failing` fails its read.
-class FixedRecipes final : public processor::OrderRecipeLookup {
- public:
-  std::map<std::pair<UUID, UUID>, std::vector<OrderRecipeLine>> lines;
-  std::optional<UUID> failing;
-
-  Result<std::vector<OrderRecipeLine>> GetByProductAndVariantID(const appcontext::Context&, const UUID& product_id,
-                                                                const std::optional<UUID>& variant_id,
-                                                                const UUID&) const override {
-    if (failing == product_id) return Fail("connection lost");
-    auto it = lines.find({product_id, variant_id.value_or(UUID{})});
-    if (it == lines.end()) return std::vector<OrderRecipeLine>{};
-    return it->second;
-  }
-};
 
 std::string Q(const UUID& id) { return "'" + util::ToString(id) + "'"; }
 
@@ -41,7 +23,6 @@ class OrderPaymentProcessorTest : public ::testing::Test {
   void SetUp() override {
     TruncateAll();
     auto pool = TestPool();
-    recipes = std::make_shared<FixedRecipes>();
     processor = processor::NewOrderProcessorImpl({
         .orders = repository::NewOrderRepositoryImpl(pool),
         .items = repository::NewOrderItemRepositoryImpl(pool),
@@ -55,7 +36,7 @@ class OrderPaymentProcessorTest : public ::testing::Test {
         .paymentMethods = repository::NewPaymentMethodRepositoryImpl(pool),
         .inventory = repository::NewInventoryRepositoryImpl(pool),
         .movements = repository::NewInventoryMovementRepositoryImpl(pool),
-        .recipes = recipes,
+        .recipes = repository::NewProductRecipeRepositoryImpl(pool),
         .ingredients = repository::NewIngredientRepositoryImpl(pool),
     });
     ExecSql("INSERT INTO outlets (id, organization_id, name) VALUES (" + Q(outlet) + ", " + Q(org) + ", 'Main')");
@@ -72,10 +53,16 @@ class OrderPaymentProcessorTest : public ::testing::Test {
     ExecSql("INSERT INTO orders (id, organization_id, outlet_id, user_id, order_number, order_type, status, "
             "payment_status, subtotal, tax_amount, total_amount) VALUES (" + Q(order) + ", " + Q(org) + ", " +
             Q(outlet) + ", " + Q(user) + ", 'ORD/1', 'dine_in', 'pending', 'pending', 50, 0, 50)");
-    recipes->lines[{latte, UUID{}}] = {{milk, 0.25}, {beans, 0.02}};
-    recipes->lines[{latte, oat}] = {{oatmilk, 0.3}};
+    Recipe(std::nullopt, milk, 0.25);
+    Recipe(std::nullopt, beans, 0.02);
+    Recipe(oat, oatmilk, 0.3);
   }
 
+  void Recipe(std::optional<UUID> variant, const UUID& ingredient, double quantity) {
+    ExecSql("INSERT INTO product_recipes (organization_id, product_id, variant_id, ingredient_id, quantity, "
+            "created_at) VALUES (" + Q(org) + ", " + Q(latte) + ", " + (variant ? Q(*variant) : "NULL") + ", " +
+            Q(ingredient) + ", " + std::to_string(quantity) + ", now())");
+  }
   UUID AddItem(int qty, std::optional<UUID> variant) {
     const UUID id = util::NewUUID();
     ExecSql("INSERT INTO order_items (id, order_id, product_id, product_variant_id, quantity, unit_price, total_price, "
@@ -93,7 +80,6 @@ class OrderPaymentProcessorTest : public ::testing::Test {
   }
   static double Stock(const UUID& ingredient) { return std::stod(Scalar("SELECT stock FROM ingredients WHERE id = " + Q(ingredient))); }
 
-  std::shared_ptr<FixedRecipes> recipes;
   std::shared_ptr<processor::OrderProcessorImpl> processor;
   UUID org = util::NewUUID(), outlet = util::NewUUID(), method = util::NewUUID(), user = util::NewUUID();
   UUID order = util::NewUUID(), latte = util::NewUUID(), oat = util::NewUUID(), plain = util::NewUUID();
@@ -139,14 +125,15 @@ TEST_F(OrderPaymentProcessorTest, RecipeLinesLowerIngredientsAndWriteOneMovement
   EXPECT_DOUBLE_EQ(Stock(milk), -0.5);
 }
 
-TEST_F(OrderPaymentProcessorTest, AFailedRecipeReadLeavesNothing) {
+TEST_F(OrderPaymentProcessorTest, AFailureWhilePreparingAnItemLeavesNothing) {
   AddItem(3, std::nullopt);
-  recipes->failing = latte;
+  ExecSql("DELETE FROM ingredients WHERE id = " + Q(beans));  // the second recipe line cannot be read
   auto paid = Pay();
   ASSERT_FALSE(paid);
   EXPECT_EQ(paid.error().message(),
             "failed to process inventory adjustments: failed to prepare ingredient recipe data for product " +
-                util::ToString(latte) + ": failed to get product recipes: connection lost");
+                util::ToString(latte) + ": failed to prepare ingredient recipe item: failed to get ingredient: "
+                "record not found");
   EXPECT_EQ(Count("SELECT count(*) FROM payments"), 0);
   EXPECT_EQ(Count("SELECT count(*) FROM inventory"), 0);
   EXPECT_EQ(Count("SELECT count(*) FROM inventory_movements"), 0);
