@@ -73,3 +73,143 @@ wrk_figures() {
       v = $2; u = v; sub(/[0-9.]+/, "", u); sub(/[a-z]+$/, "", v)
       printf "%.2f", (u == "us" ? v / 1000 : u == "s" ? v * 1000 : u == "m" ? v * 60000 : v) }' <<<"$out")"
 }
+
+# bench_tenant [TAX_RATE]: one organization, one outlet (taxed at TAX_RATE,
+# default 0) and its signed-in manager, with a token as sign-in issues it (the
+# hash is never checked: the token is minted here). Sets ORG_ID, OUTLET_ID,
+# USER_ID and TOKEN.
+bench_tenant() {
+  local tax=${1:-0}
+  ORG_ID="$(app_psql -c "INSERT INTO organizations (name, plan_type, created_at, updated_at)
+    VALUES ('Bench', 'basic', now(), now()) RETURNING id")"
+  OUTLET_ID="$(app_psql -c "INSERT INTO outlets (organization_id, name, tax_rate, created_at, updated_at)
+    VALUES ('$ORG_ID', 'Main', $tax, now(), now()) RETURNING id")"
+  USER_ID="$(app_psql -c "INSERT INTO users (organization_id, outlet_id, name, email, password_hash, role, created_at, updated_at)
+    VALUES ('$ORG_ID', '$OUTLET_ID', 'Bench Manager', 'bench@example.com',
+            '\$2a\$10\$abcdefghijklmnopqrstuuabcdefghijklmnopqrstuvwxyz01234', 'manager', now(), now()) RETURNING id")"
+  # HS256 over the claims, base64url without padding.
+  local now header claims signing_input
+  now="$(date +%s)"
+  header='{"alg":"HS256","typ":"JWT"}'
+  claims="{\"user_id\":\"$USER_ID\",\"email\":\"bench@example.com\",\"role\":\"manager\",\"organization_id\":\"$ORG_ID\",\"iss\":\"durmot-pos\",\"sub\":\"$USER_ID\",\"exp\":$((now + 86400)),\"nbf\":$now,\"iat\":$now}"
+  signing_input="$(printf '%s' "$header" | b64url).$(printf '%s' "$claims" | b64url)"
+  TOKEN="$signing_input.$(printf '%s' "$signing_input" | openssl dgst -sha256 -hmac "$SECRET" -binary | b64url)"
+}
+b64url() { openssl base64 -A | tr '+/' '-_' | tr -d '='; }
+
+# post_lua FILE BODY: a wrk script posting BODY as JSON with the bench token.
+post_lua() {
+  cat >"$1" <<LUA
+wrk.method = "POST"
+wrk.body = '$2'
+wrk.headers["Content-Type"] = "application/json"
+wrk.headers["Authorization"] = "Bearer $TOKEN"
+LUA
+}
+
+super_psql() {
+  PGPASSWORD="$(cat "$TMP/pg/superuser-password")" "$PG_BIN/psql" -X -q -At -v ON_ERROR_STOP=1 \
+    -h 127.0.0.1 -p "$PG_PORT" -U postgres -d postgres "$@"
+}
+
+# set_statement_log all|none: a reload applies it to the pool's open sessions too.
+set_statement_log() {
+  super_psql -c "ALTER SYSTEM SET log_statement = '$1'" -c "SELECT pg_reload_conf()" >/dev/null
+  sleep 0.5
+}
+
+# capture NAME CMD...: the statements PostgreSQL logged while CMD ran (values
+# filled in, transactions as issued) become the pgbench script $TMP/NAME.sql,
+# so no script is typed by hand. Needs set_statement_log all.
+capture() {
+  local name=$1 before
+  shift
+  before="$(stat -c %s "$TMP/pg/server.log")"
+  "$@" >/dev/null
+  sleep 0.5
+  tail -c "+$((before + 1))" "$TMP/pg/server.log" >"$TMP/$name.log"
+  python3 - "$TMP/$name.log" >"$TMP/$name.sql" <<'PY'
+import re, sys
+# "LOG:  statement: BEGIN" (simple protocol), "LOG:  execute <unnamed>: SQL"
+# then "DETAIL:  parameters: $1 = '...', $2 = NULL" (extended protocol).
+# A statement may run over several log lines; continuation lines carry no
+# log prefix.
+stmt = re.compile(r"LOG:  (?:statement|execute [^:]*): (.*)$")
+detail = re.compile(r"DETAIL:  parameters: (.*)$")
+prefix = re.compile(r"^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d")
+value = re.compile(r"\$(\d+) = ('(?:[^']|'')*'|NULL)")
+out, open_stmt = [], False
+for line in open(sys.argv[1], encoding="utf-8"):
+    line = line.rstrip("\n")
+    if m := stmt.search(line):
+        out.append(m.group(1))
+        open_stmt = True
+    elif (m := detail.search(line)) and out:
+        values = {int(n): v for n, v in value.findall(m.group(1))}
+        out[-1] = re.sub(r"\$(\d+)", lambda p: values[int(p.group(1))], out[-1])
+        open_stmt = False
+    elif open_stmt and not prefix.match(line):
+        out[-1] += " " + line.strip()
+    else:
+        open_stmt = False
+if not out:
+    sys.exit("no statements captured")
+for s in out:
+    print(s.rstrip(";") + ";")
+PY
+  echo "== the statements of one $name request ($(wc -l <"$TMP/$name.sql")), now $name.sql:"
+  cat "$TMP/$name.sql"
+}
+
+# bench NAME URL [WRK ARGS]: prints wrk's report, leaves requests/s in RPS.
+bench() {
+  local out name=$1 url=$2
+  shift 2
+  echo "== $name: wrk ${WRK_ARGS[*]} $url"
+  out="$(wrk "${WRK_ARGS[@]}" "$@" "$url")"
+  echo "$out"
+  wrk_figures "$out"
+}
+
+# pgbench_run NAME [PGBENCH ARGS]: runs $TMP/NAME.sql at CONCURRENCY for
+# DURATION, extended protocol, not prepared, like the service; prints the
+# report and leaves its tps in TPS.
+pgbench_run() {
+  local out name=$1
+  shift
+  echo "== pgbench -M extended -c $CONCURRENCY -j 4 -T ${DURATION%s} -f $name.sql"
+  out="$(PGPASSWORD="$APP_PW" "$PG_BIN/pgbench" -n -M extended -c "$CONCURRENCY" -j 4 -T "${DURATION%s}" \
+    "$@" -f "$TMP/$name.sql" -h 127.0.0.1 -p "$PG_PORT" -U pos pos 2>&1)" || { echo "$out" >&2; die "pgbench failed"; }
+  echo "$out"
+  TPS="$(awk '/^tps = / { print $3; exit }' <<<"$out")"
+  [[ -n $TPS ]] || die "no tps in pgbench output"
+}
+
+# pairs NAME URL SCRIPT [WRK ARGS]: three route/pgbench pairs, each route run
+# right before its pgbench run so a shared machine's load shifts both sides of
+# a pair alike; leaves "rps tps" lines in PAIRS. PGBENCH_ARGS go to pgbench.
+pairs() {
+  local name=$1 url=$2 script=$3 round rps
+  shift 3
+  PAIRS=()
+  for round in 1 2 3; do
+    bench "$name (pair $round)" "$url" "$@"
+    rps=$RPS
+    pgbench_run "$script" ${PGBENCH_ARGS[@]+"${PGBENCH_ARGS[@]}"}
+    PAIRS+=("$rps $TPS")
+  done
+}
+
+# report LABEL TARGET PAIRS...: each pair, then the median pair's ratio as
+# "ratio LABEL/pgbench: R".
+report() {
+  local label=$1 target=$2 round r t
+  shift 2
+  for round in 1 2 3; do
+    read -r r t <<<"${!round}"
+    printf '%s pair %d: %8.0f req/s, pgbench %8.0f tps, ratio %.2f\n' "$label" "$round" "$r" "$t" \
+      "$(awk -v r="$r" -v t="$t" 'BEGIN { print r / t }')"
+  done
+  printf '%s\n' "$@" | awk '{ print $1 / $2 }' | sort -g | awk -v l="$label" -v target="$target" '
+    { v[NR] = $1 } END { printf "ratio %s/pgbench: %.2f (median of 3 pairs; target >= %s)\n", l, v[2], target }'
+}
