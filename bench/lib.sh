@@ -53,7 +53,7 @@ s3:
   log_level: info
   host_url: http://127.0.0.1:$S3_PORT/
 YAML
-  (cd "$TMP/app" && exec env -u ENV_MODE "$BUILD_DIR/pos-server") >/dev/null 2>&1 </dev/null &
+  (cd "$TMP/app" && exec env -u ENV_MODE ${BENCH_PRELOAD:+LD_PRELOAD=$BENCH_PRELOAD} "$BUILD_DIR/pos-server") >/dev/null 2>&1 </dev/null &
   APP_PID=$!
   on_exit stop_pid "$APP_PID"
   wait_http "http://127.0.0.1:$APP_PORT/health" "$APP_PID" 30 || die "pos-server did not answer /health"

@@ -11,7 +11,7 @@ BUILD_PACKAGES=(
   g++ cmake ninja-build ccache pkg-config
   libboost1.81-dev libboost-json1.81-dev libboost-url1.81-dev libpqxx-dev libpq-dev postgresql-15
   nlohmann-json3-dev libyaml-cpp-dev libspdlog-dev libfmt-dev libhowardhinnant-date-dev tzdata
-  libcrypt-dev libssl-dev libcurl4-openssl-dev libkainjow-mustache-dev googletest libgtest-dev
+  libcrypt-dev libjemalloc-dev libssl-dev libcurl4-openssl-dev libkainjow-mustache-dev googletest libgtest-dev
   nodejs npm curl iproute2
 )
 REPORT_PACKAGES=(wkhtmltopdf fonts-dejavu-core poppler-utils)

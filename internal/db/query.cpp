@@ -4,9 +4,12 @@
 
 #include "internal/logger/logger.hpp"
 
+#include <boost/uuid/uuid_hash.hpp>
+
 #include <charconv>
 #include <cstdlib>
 #include <stdexcept>
+#include <unordered_set>
 
 namespace pos::db {
 
@@ -35,8 +38,14 @@ pqxx::result Exec(pqxx::transaction_base& tx, std::string_view sql, const Params
 }
 
 Param UUIDArray(const std::vector<boost::uuids::uuid>& ids) {
+  // A page of products names its one category fifty times; the server need
+  // not parse and probe the same id again.
+  std::unordered_set<boost::uuids::uuid, boost::hash<boost::uuids::uuid>> seen;
+  seen.reserve(ids.size());
   std::string out = "{";
+  out.reserve(2 + ids.size() * 37);
   for (const auto& id : ids) {
+    if (!seen.insert(id).second) continue;
     if (out.size() > 1) out += ',';
     out += util::ToString(id);
   }

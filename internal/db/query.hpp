@@ -57,7 +57,7 @@ Param ToParam(const std::optional<T>& v) {
   return ToParam(*v);
 }
 
-// A uuid[] parameter ("{a,b}"), for "= ANY($1::uuid[])".
+// A uuid[] parameter ("{a,b}"), for "= ANY($1::uuid[])"; each id once.
 Param UUIDArray(const std::vector<boost::uuids::uuid>& ids);
 
 template <class... Args>

@@ -13,9 +13,10 @@ namespace pos::db {
 
 // `sql` selects rows of `table` with "id = ANY($1::uuid[])" (further conditions
 // may use $2... from `extra`). get_id(record) names the related row or nothing;
-// assign(record, row) runs for every record whose row was found.
-template <class Rec, class R, class GetID, class Assign>
-void LoadRelation(pqxx::transaction_base& tx, std::vector<Rec>& records, std::string_view sql, const Table<R>& table,
+// assign(record, row) runs for every record whose row was found. `records` may
+// hold the records or pointers to them.
+template <class Records, class R, class GetID, class Assign>
+void LoadRelation(pqxx::transaction_base& tx, Records& records, std::string_view sql, const Table<R>& table,
                   GetID get_id, Assign assign, const Params& extra = {}) {
   std::vector<boost::uuids::uuid> ids;
   for (const auto& r : records) {

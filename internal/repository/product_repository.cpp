@@ -3,6 +3,7 @@
 #include <unordered_map>
 
 #include "internal/db/list_query.hpp"
+#include "internal/db/relation.hpp"
 #include "internal/db/transaction.hpp"
 
 namespace pos::repository {
@@ -27,15 +28,10 @@ Result<std::vector<Product>> ProductsByIDs(pqxx::transaction_base& tx, const std
 
 constexpr std::string_view kCategoriesByIDs = "SELECT * FROM categories WHERE id = ANY($1::uuid[])";
 Status LoadProductCategories(pqxx::transaction_base& tx, const std::vector<Product*>& products) {
-  if (products.empty()) return Ok();
-  std::vector<UUID> ids;
-  for (const auto* p : products) ids.push_back(p->CategoryID);
-  auto found = db::ReadRows(db::Exec(tx, kCategoriesByIDs, {db::UUIDArray(ids)}), entities::Category::Table());
-  std::unordered_map<std::string, const entities::Category*> by_id;
-  for (const auto& c : found) by_id.emplace(util::ToString(c.ID), &c);
-  for (auto* p : products) {
-    if (auto it = by_id.find(util::ToString(p->CategoryID)); it != by_id.end()) p->Category = *it->second;
-  }
+  db::LoadRelation(
+      tx, products, kCategoriesByIDs, entities::Category::Table(),
+      [](const Product* p) { return std::optional<UUID>(p->CategoryID); },
+      [](Product* p, const entities::Category& c) { p->Category = c; });
   return Ok();
 }
 
@@ -43,16 +39,16 @@ constexpr std::string_view kVariantsByProductIDs = "SELECT * FROM product_varian
 Status LoadProductVariants(pqxx::transaction_base& tx, const std::vector<Product*>& products) {
   if (products.empty()) return Ok();
   std::vector<UUID> ids;
-  std::unordered_map<std::string, Product*> by_id;
+  std::unordered_map<UUID, Product*, boost::hash<UUID>> by_id;
   for (auto* p : products) {
     ids.push_back(p->ID);
-    by_id.emplace(util::ToString(p->ID), p);
+    by_id.emplace(p->ID, p);
     p->ProductVariants.clear();
   }
   auto found =
       db::ReadRows(db::Exec(tx, kVariantsByProductIDs, {db::UUIDArray(ids)}), entities::ProductVariant::Table());
   for (auto& v : found) {
-    if (auto it = by_id.find(util::ToString(v.ProductID)); it != by_id.end()) {
+    if (auto it = by_id.find(v.ProductID); it != by_id.end()) {
       it->second->ProductVariants.push_back(std::move(v));
     }
   }

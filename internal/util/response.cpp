@@ -17,32 +17,42 @@ void HandleResponse(router::Context& c, const contract::Response& response, std:
                 StatusFor(response), operation);
 }
 
+namespace {
+// Invalid UTF-8 is replaced rather than failing the whole answer.
+bool Dump(router::Context& c, const contract::Json& v, std::string& out, std::string_view operation) {
+  try {
+    out += v.dump(-1, ' ', false, contract::Json::error_handler_t::replace);
+    return true;
+  } catch (const std::exception& e) {
+    logger::FromContext(c.Ctx()).Error(std::string(operation) + "unable to marshal json response" + e.what());
+    return false;
+  }
+}
+}  // namespace
+
+// The envelope is written around the data's own text: copying a list answer's
+// tree into an envelope object cost as much as building it.
 void WriteResponse(router::Context& c, bool success, const contract::Json& data,
                    const std::vector<contract::ResponseError>* errors, int status, std::string_view operation) {
-  contract::Json body;
-  body["success"] = success;
-  body["data"] = data;
+  c.Status(status);
+  std::string text = success ? R"({"success":true,"data":)" : R"({"success":false,"data":)";
+  if (!Dump(c, data, text, operation)) return c.Write(status, {});
+  text += R"(,"errors":)";
   if (errors) {
     contract::Json list = contract::Json::array();
     for (const auto& e : *errors) list.push_back(e.ToJson());
-    body["errors"] = std::move(list);
+    if (!Dump(c, list, text, operation)) return c.Write(status, {});
   } else {
-    body["errors"] = nullptr;
+    text += "null";
   }
-  WriteJSON(c, status, body, operation);
+  text += '}';
+  c.Write(status, std::move(text));
 }
 
 void WriteJSON(router::Context& c, int status, const contract::Json& body, std::string_view operation) {
   c.Status(status);
   std::string text;
-  try {
-    // Invalid UTF-8 is replaced rather than failing the whole answer.
-    text = body.dump(-1, ' ', false, contract::Json::error_handler_t::replace);
-  } catch (const std::exception& e) {
-    logger::FromContext(c.Ctx()).Error(std::string(operation) + "unable to marshal json response" + e.what());
-    c.Write(status, {});
-    return;
-  }
+  if (!Dump(c, body, text, operation)) return c.Write(status, {});
   c.Write(status, std::move(text));
 }
 
