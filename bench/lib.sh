@@ -177,8 +177,8 @@ bench() {
 pgbench_run() {
   local out name=$1
   shift
-  echo "== pgbench -M extended -c $CONCURRENCY -j 4 -T ${DURATION%s} -f $name.sql"
-  out="$(PGPASSWORD="$APP_PW" "$PG_BIN/pgbench" -n -M extended -c "$CONCURRENCY" -j 4 -T "${DURATION%s}" \
+  echo "== pgbench -M extended -c $CONCURRENCY -j ${PGBENCH_THREADS:-4} -T ${DURATION%s} -f $name.sql"
+  out="$(PGPASSWORD="$APP_PW" "$PG_BIN/pgbench" -n -M extended -c "$CONCURRENCY" -j "${PGBENCH_THREADS:-4}" -T "${DURATION%s}" \
     "$@" -f "$TMP/$name.sql" -h 127.0.0.1 -p "$PG_PORT" -U pos pos 2>&1)" || { echo "$out" >&2; die "pgbench failed"; }
   echo "$out"
   TPS="$(awk '/^tps = / { print $3; exit }' <<<"$out")"
@@ -212,4 +212,53 @@ report() {
   done
   printf '%s\n' "$@" | awk '{ print $1 / $2 }' | sort -g | awk -v l="$label" -v target="$target" '
     { v[NR] = $1 } END { printf "ratio %s/pgbench: %.2f (median of 3 pairs; target >= %s)\n", l, v[2], target }'
+}
+
+# fresh_ids NAME KNOWN_ID...: makes $TMP/NAME.sql repeatable. Every uuid in it
+# that is not a KNOWN_ID was made by the service during the request; its first
+# use (the INSERT of that row) becomes gen_random_uuid(), and where a later
+# statement names it, the INSERT keeps the new id with \gset and the later
+# statements read it back. Further rewrites: REWRITES, lines of
+# "regex<TAB>replacement" applied first (python re syntax).
+fresh_ids() {
+  local name=$1
+  shift
+  python3 - "$TMP/$name.sql" "$@" <<'PY'
+import os, re, sys
+path, known = sys.argv[1], set(sys.argv[2:])
+lines = open(path, encoding="utf-8").read().splitlines()
+for rule in filter(None, os.environ.get("REWRITES", "").split("\n")):
+    pattern, repl = rule.split("\t")
+    lines = [re.sub(pattern, repl, l) for l in lines]
+uuid = re.compile(r"'([0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12})'")
+seen = {}  # id -> (statement index, variable)
+gset = {}  # statement index -> prefix
+for i, l in enumerate(lines):
+    for m in uuid.finditer(l):
+        u = m.group(1)
+        if u in known or u in seen:
+            continue
+        seen[u] = (i, f"n{len(seen)}_")
+for u, (first, var) in seen.items():
+    later = any(f"'{u}'" in l or u in l for l in lines[first + 1:])
+    lines[first] = lines[first].replace(f"'{u}'", "gen_random_uuid()", 1)
+    if later:
+        if first in gset:
+            sys.exit(f"two new ids read back from one statement: {lines[first][:80]}")
+        gset[first] = var
+        for j in range(first + 1, len(lines)):
+            # inside a uuid[] literal the id stands without quotes
+            lines[j] = re.sub(r"'(\{[^']*)" + u + r"([^']*\})'::uuid\[\]",
+                              lambda m: f"('{m.group(1)}' || :{var}id || '{m.group(2)}')::uuid[]", lines[j])
+            lines[j] = lines[j].replace(f"'{u}'", f":{var}id")
+            if u in lines[j]:
+                sys.exit(f"cannot rewrite {u} in: {lines[j][:120]}")
+for i, prefix in gset.items():
+    if not re.search(r"\bRETURNING\b", lines[i]):
+        sys.exit(f"a new id is read back but its INSERT returns nothing: {lines[i][:80]}")
+    lines[i] = lines[i].rstrip(";") + f"\n\\gset {prefix}"
+open(path, "w", encoding="utf-8").write("\n".join(lines) + "\n")
+PY
+  echo "== $name.sql made repeatable:"
+  cat "$TMP/$name.sql"
 }
