@@ -68,6 +68,8 @@ wrk_figures() {
   local out=$1
   grep -q 'Non-2xx' <<<"$out" && die "some answers were not 2xx"
   RPS="$(awk '/^Requests\/sec:/ { print $2 }' <<<"$out")"
+  # A script whose unit of work takes several requests prints its own rate.
+  if grep -q '^units/sec:' <<<"$out"; then RPS="$(awk '/^units\/sec:/ { print $2 }' <<<"$out")"; fi
   [[ -n $RPS ]] || die "no Requests/sec in wrk output"
   P99_MS="$(awk '$1 == "99%" {
       v = $2; u = v; sub(/[0-9.]+/, "", u); sub(/[a-z]+$/, "", v)
@@ -214,11 +216,19 @@ report() {
     { v[NR] = $1 } END { printf "ratio %s/pgbench: %.2f (median of 3 pairs; target >= %s)\n", l, v[2], target }'
 }
 
+# known_ids: every row id in the bench database, one per line; taken before a
+# capture, it tells the rows the captured request made from those it found.
+known_ids() {
+  app_psql -c "SELECT string_agg(format('SELECT id::text FROM %I', table_name), ' UNION ALL ')
+    FROM information_schema.columns WHERE table_schema = 'public' AND column_name = 'id' AND data_type = 'uuid'" |
+    app_psql
+}
+
 # fresh_ids NAME KNOWN_ID...: makes $TMP/NAME.sql repeatable. Every uuid in it
 # that is not a KNOWN_ID was made by the service during the request; its first
 # use (the INSERT of that row) becomes gen_random_uuid(), and where a later
-# statement names it, the INSERT keeps the new id with \gset and the later
-# statements read it back. Further rewrites: REWRITES, lines of
+# statement names it as a value, the INSERT keeps the new id with \gset and
+# the later statements read it back (inside notes or JSON it stays as logged). Further rewrites: REWRITES, lines of
 # "regex<TAB>replacement" applied first (python re syntax).
 fresh_ids() {
   local name=$1
@@ -239,8 +249,11 @@ for i, l in enumerate(lines):
         if u in known or u in seen:
             continue
         seen[u] = (i, f"n{len(seen)}_")
+def array_of(u):
+    return re.compile(r"'(\{[^']*)" + u + r"([^']*\})'::uuid\[\]")
 for u, (first, var) in seen.items():
-    later = any(f"'{u}'" in l or u in l for l in lines[first + 1:])
+    # A new id that only stands inside other text (notes, JSON) is left there.
+    later = any(f"'{u}'" in l or array_of(u).search(l) for l in lines[first + 1:])
     lines[first] = lines[first].replace(f"'{u}'", "gen_random_uuid()", 1)
     if later:
         if first in gset:
@@ -248,11 +261,8 @@ for u, (first, var) in seen.items():
         gset[first] = var
         for j in range(first + 1, len(lines)):
             # inside a uuid[] literal the id stands without quotes
-            lines[j] = re.sub(r"'(\{[^']*)" + u + r"([^']*\})'::uuid\[\]",
-                              lambda m: f"('{m.group(1)}' || :{var}id || '{m.group(2)}')::uuid[]", lines[j])
+            lines[j] = array_of(u).sub(lambda m: f"('{m.group(1)}' || :{var}id || '{m.group(2)}')::uuid[]", lines[j])
             lines[j] = lines[j].replace(f"'{u}'", f":{var}id")
-            if u in lines[j]:
-                sys.exit(f"cannot rewrite {u} in: {lines[j][:120]}")
 for i, prefix in gset.items():
     if not re.search(r"\bRETURNING\b", lines[i]):
         sys.exit(f"a new id is read back but its INSERT returns nothing: {lines[i][:80]}")
