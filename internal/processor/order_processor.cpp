@@ -363,23 +363,6 @@ Status OrderProcessorImpl::processInventoryAdjustments(const Context& ctx, const
     if (!IsCancelled(it)) items.push_back(std::move(it));
   }
 
-  // Stock rows are locked in product id order, so payments of different orders
-  // sharing products cannot deadlock. A pair without a row gets one (quantity
-  // 0) through the repository's pair-locked creation.
-  std::map<UUID, entities::Inventory> rows;
-  for (const auto& it : items) rows.try_emplace(it.ProductID);
-  for (auto& [product_id, row] : rows) {
-    auto found = d_.inventory->GetByProductAndOutletForUpdate(ctx, product_id, order.OutletID);
-    if (!found && found.error().is(ErrorKind::NotFound)) {
-      found = d_.inventory->AdjustQuantity(ctx, product_id, order.OutletID, 0);
-    }
-    if (!found) {
-      return Fail(found.error().Wrap("failed to prepare product inventory update for product " +
-                                     util::ToString(product_id)));
-    }
-    row = std::move(*found);
-  }
-
   const std::string order_ref = "Order: " + order.OrderNumber + ", Payment: " + util::ToString(payment.ID);
   auto base = [&](entities::InventoryMovement& m) {
     m.OrganizationID = order.OrganizationID;
@@ -397,26 +380,11 @@ Status OrderProcessorImpl::processInventoryAdjustments(const Context& ctx, const
   };
   std::vector<entities::InventoryMovement> product_moves, ingredient_moves;
   std::vector<Consumption> consumed;
+  // Recipes and ingredients are read before any stock row is locked: every
+  // payment of a product queues on its row, so the row is held only for the
+  // writes.
   for (const auto& it : items) {
-    auto& row = rows.at(it.ProductID);
-    row.Quantity = entities::ClampedQuantity(static_cast<long long>(row.Quantity) - it.Quantity);
     const auto qty = static_cast<double>(it.Quantity);
-
-    entities::InventoryMovement m;
-    base(m);
-    m.ItemID = it.ProductID;
-    m.ItemType = std::string(entities::kItemTypeProduct);
-    m.MovementType = std::string(entities::kMovementSale);
-    m.Quantity = -qty;
-    m.NewQuantity = row.Quantity;
-    m.PreviousQuantity = row.Quantity + qty;
-    m.UnitCost = it.UnitCost;
-    m.TotalCost = qty * it.UnitCost;
-    m.Reason = "Sale from order payment";
-    m.Notes = order_ref;
-    m.Metadata.value = db::Json{{"order_item_id", util::ToString(it.ID)}};
-    product_moves.push_back(std::move(m));
-
     const std::string product_failure = "failed to prepare ingredient recipe data for product " + util::ToString(it.ProductID);
     auto lines = d_.recipes->GetByProductAndVariantID(ctx, it.ProductID, it.ProductVariantID, order.OrganizationID);
     if (!lines) return Fail(lines.error().Wrap("failed to get product recipes").Wrap(product_failure));
@@ -448,6 +416,44 @@ Status OrderProcessorImpl::processInventoryAdjustments(const Context& ctx, const
       ingredient_moves.push_back(std::move(im));
       consumed.push_back({line.IngredientID, use});
     }
+  }
+
+  // Stock rows are locked in product id order, so payments of different orders
+  // sharing products cannot deadlock. A pair without a row gets one (quantity
+  // 0) through the repository's pair-locked creation.
+  std::map<UUID, entities::Inventory> rows;
+  for (const auto& it : items) rows.try_emplace(it.ProductID);
+  for (auto& [product_id, row] : rows) {
+    auto found = d_.inventory->GetByProductAndOutletForUpdate(ctx, product_id, order.OutletID);
+    if (!found && found.error().is(ErrorKind::NotFound)) {
+      found = d_.inventory->AdjustQuantity(ctx, product_id, order.OutletID, 0);
+    }
+    if (!found) {
+      return Fail(found.error().Wrap("failed to prepare product inventory update for product " +
+                                     util::ToString(product_id)));
+    }
+    row = std::move(*found);
+  }
+
+  for (const auto& it : items) {
+    auto& row = rows.at(it.ProductID);
+    row.Quantity = entities::ClampedQuantity(static_cast<long long>(row.Quantity) - it.Quantity);
+    const auto qty = static_cast<double>(it.Quantity);
+
+    entities::InventoryMovement m;
+    base(m);
+    m.ItemID = it.ProductID;
+    m.ItemType = std::string(entities::kItemTypeProduct);
+    m.MovementType = std::string(entities::kMovementSale);
+    m.Quantity = -qty;
+    m.NewQuantity = row.Quantity;
+    m.PreviousQuantity = row.Quantity + qty;
+    m.UnitCost = it.UnitCost;
+    m.TotalCost = qty * it.UnitCost;
+    m.Reason = "Sale from order payment";
+    m.Notes = order_ref;
+    m.Metadata.value = db::Json{{"order_item_id", util::ToString(it.ID)}};
+    product_moves.push_back(std::move(m));
   }
 
   if (!rows.empty()) {
