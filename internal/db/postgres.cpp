@@ -43,44 +43,67 @@ bool Pool::Expired(const Conn& c) const {
   return options_.max_lifetime.count() > 0 && std::chrono::steady_clock::now() - c.created >= options_.max_lifetime;
 }
 
+// Only the idle list and the counts are touched under the lock: the checks of
+// a connection (a poll each) and closing one happen outside it, and a returned
+// connection wakes a thread only when one waits. Every request takes and
+// returns a connection, so anything more under the lock holds all workers up.
 Result<Pool::Lease> Pool::Acquire() {
-  std::unique_lock lock(mu_);
   for (;;) {
-    while (!idle_.empty()) {
-      Conn c = std::move(idle_.back());
-      idle_.pop_back();
-      if (Expired(c) || !c.conn->is_open() || PeerClosed(*c.conn)) {
-        --open_;
-        continue;  // closed by its destructor
+    std::optional<Conn> c;
+    {
+      std::unique_lock lock(mu_);
+      while (idle_.empty() && options_.max_open > 0 && open_ >= options_.max_open) {
+        ++waiting_;
+        cv_.wait(lock);
+        --waiting_;
       }
-      return Lease(shared_from_this(), std::move(c));
+      if (!idle_.empty()) {
+        c = std::move(idle_.back());
+        idle_.pop_back();
+      } else {
+        ++open_;
+      }
     }
-    if (options_.max_open <= 0 || open_ < options_.max_open) break;
-    cv_.wait(lock);
-  }
-  ++open_;
-  lock.unlock();
-  try {
-    Conn c{std::make_unique<pqxx::connection>(dsn_), std::chrono::steady_clock::now()};
-    return Lease(shared_from_this(), std::move(c));
-  } catch (const std::exception& e) {
-    lock.lock();
-    --open_;
-    cv_.notify_one();
-    return Fail(ToError(e));
+    if (!c) {
+      try {
+        Conn fresh{std::make_unique<pqxx::connection>(dsn_), std::chrono::steady_clock::now()};
+        return Lease(shared_from_this(), std::move(fresh));
+      } catch (const std::exception& e) {
+        Forget();
+        return Fail(ToError(e));
+      }
+    }
+    if (Expired(*c) || !c->conn->is_open() || PeerClosed(*c->conn)) {
+      Forget();
+      continue;  // closed by its destructor, outside the lock
+    }
+    return Lease(shared_from_this(), std::move(*c));
   }
 }
 
-void Pool::Return(Conn c) {
-  std::unique_lock lock(mu_);
-  bool keep = c.conn->is_open() && !Expired(c) && static_cast<int>(idle_.size()) < options_.max_idle;
-  if (keep) {
-    idle_.push_back(std::move(c));
-  } else {
+void Pool::Forget() {
+  bool wake = false;
+  {
+    std::lock_guard lock(mu_);
     --open_;
+    wake = waiting_ > 0;
   }
-  cv_.notify_one();
-  lock.unlock();
+  if (wake) cv_.notify_one();
+}
+
+void Pool::Return(Conn c) {
+  const bool usable = c.conn->is_open() && !Expired(c);
+  bool wake = false;
+  {
+    std::lock_guard lock(mu_);
+    if (usable && static_cast<int>(idle_.size()) < options_.max_idle) {
+      idle_.push_back(std::move(c));
+    } else {
+      --open_;
+    }
+    wake = waiting_ > 0;
+  }
+  if (wake) cv_.notify_one();
   // A connection not kept closes here, outside the lock.
 }
 

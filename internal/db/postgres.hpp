@@ -7,6 +7,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "config/config.hpp"
@@ -64,6 +65,7 @@ class Pool : public std::enable_shared_from_this<Pool> {
   Pool(std::string dsn, PoolOptions options) : dsn_(std::move(dsn)), options_(options) {}
   bool Expired(const Conn& c) const;
   void Return(Conn c);
+  void Forget();  // one open connection fewer
 
   const std::string dsn_;
   const PoolOptions options_;
@@ -71,6 +73,7 @@ class Pool : public std::enable_shared_from_this<Pool> {
   std::condition_variable cv_;
   std::deque<Conn> idle_;
   int open_ = 0;
+  int waiting_ = 0;
 };
 
 // Opens the pool from the database section, pings it and applies the limits.

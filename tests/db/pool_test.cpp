@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <future>
 #include <thread>
 
@@ -108,6 +110,46 @@ TEST(Pool, MaxOpenBlocksUntilAConnectionIsReturned) {
   ASSERT_TRUE(lease.has_value());
   EXPECT_EQ(Scalar(*lease, "SELECT 1"), "1");
   EXPECT_LE(pool->OpenCount(), 2);
+}
+
+// Many threads on few connections: every loan is served, none is handed to
+// two threads at once, the limit holds and nobody waits forever, also while
+// connections are dropped (max idle below max open) and reopened.
+TEST(Pool, ManyThreadsShareFewConnections) {
+  struct Case {
+    int max_idle, max_open;
+  };
+  for (const Case c : {Case{3, 3}, Case{1, 3}}) {
+    SCOPED_TRACE(::testing::Message() << "max_idle " << c.max_idle << ", max_open " << c.max_open);
+    auto pool = OpenPool(c.max_idle, c.max_open, 0);
+    std::atomic<int> in_use{0}, most{0}, served{0};
+    std::vector<std::future<void>> threads;
+    for (int t = 0; t < 12; ++t) {
+      threads.push_back(std::async(std::launch::async, [&] {
+        for (int i = 0; i < 40; ++i) {
+          auto l = pool->Acquire();
+          if (!l) continue;
+          const int now = ++in_use;
+          for (int m = most.load(); now > m && !most.compare_exchange_weak(m, now);) {
+          }
+          if (Scalar(*l, "SELECT 1") == "1") ++served;
+          --in_use;
+        }
+      }));
+    }
+    for (auto& f : threads) {
+      if (f.wait_for(60s) != std::future_status::ready) {
+        // A waiter was never woken; its thread cannot be joined, so end here.
+        ADD_FAILURE() << "a thread still waits for a connection after 60 s";
+        std::fflush(stdout);
+        std::_Exit(1);
+      }
+    }
+    EXPECT_EQ(served.load(), 12 * 40);
+    EXPECT_LE(most.load(), c.max_open);
+    EXPECT_LE(pool->OpenCount(), c.max_open);
+    EXPECT_LE(pool->IdleCount(), c.max_idle);
+  }
 }
 
 TEST(Pool, ZeroMaxOpenMeansNoLimit) {
