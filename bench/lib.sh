@@ -272,3 +272,12 @@ PY
   echo "== $name.sql made repeatable:"
   cat "$TMP/$name.sql"
 }
+
+# fresh_orders NAME KNOWN_ID...: fresh_ids for a script that creates orders:
+# the number the sequence row hands out names the order, as in the service.
+fresh_orders() {
+  REWRITES="$(printf '%s\t%s\n' \
+    '(RETURNING sequence_number);$' '\1\n\\gset s_' \
+    "'ORD/([0-9]{6})/[0-9]{6}'" "'ORD/\\1/' || lpad(:s_sequence_number, 6, '0')")" \
+    fresh_ids "$@"
+}
