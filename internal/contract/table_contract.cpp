@@ -1,5 +1,6 @@
 #include "internal/contract/table_contract.hpp"
 
+#include "internal/contract/order_contract.hpp"
 #include "internal/contract/outlet_contract.hpp"
 #include "internal/util/uuid.hpp"
 
@@ -44,32 +45,25 @@ const router::JsonRecord<ReleaseTableRequest>& ReleaseTableRequest::JsonFields()
   return r;
 }
 
+// The order answer's own writer; the members a table's order does not carry
+// stay empty, and its metadata is written in key order like the table's.
 Json TableOrderResponse::ToJson() const {
-  Json j;
-  j["id"] = util::ToString(id);
-  j["order_number"] = order_number;
-  j["outlet_id"] = util::ToString(outlet_id);
-  j["user_id"] = util::ToString(user_id);
-  j["table_number"] = table_number ? Json(*table_number) : Json();
-  j["order_type"] = order_type;
-  j["status"] = status;
-  j["subtotal"] = Number(subtotal);
-  j["tax_amount"] = Number(tax_amount);
-  j["discount_amount"] = Number(discount_amount);
-  j["total_amount"] = Number(total_amount);
-  j["total_cost"] = 0;
-  j["remaining_amount"] = 0;
-  j["payment_status"] = "";
-  j["refund_amount"] = 0;
-  j["is_void"] = false;
-  j["is_refund"] = false;
-  j["notes"] = nullptr;
-  PutObjectUnlessEmpty(j, "metadata", metadata.value);
-  j["created_at"] = FormatRFC3339(created_at);
-  j["updated_at"] = FormatRFC3339(updated_at);
-  j["total_paid"] = 0;
-  j["payment_count"] = 0;
-  return j;
+  OrderResponse o;
+  o.id = id;
+  o.order_number = order_number;
+  o.outlet_id = outlet_id;
+  o.user_id = user_id;
+  o.table_number = table_number;
+  o.order_type = order_type;
+  o.status = status;
+  o.subtotal = subtotal;
+  o.tax_amount = tax_amount;
+  o.discount_amount = discount_amount;
+  o.total_amount = total_amount;
+  o.metadata.value = SortedKeys(metadata.value);
+  o.created_at = created_at;
+  o.updated_at = updated_at;
+  return o.ToJson();
 }
 
 Json TableResponse::ToJson() const {
