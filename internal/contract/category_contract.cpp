@@ -38,13 +38,7 @@ Json CategoryResponse::ToJson() const {
 }
 
 Json ListCategoriesResponse::ToJson() const {
-  Json list = Json::array();
-  for (const auto& c : categories) list.push_back(c.ToJson());
-  return Json{{"categories", std::move(list)},
-              {"total_count", total_count},
-              {"page", page},
-              {"limit", limit},
-              {"total_pages", total_pages}};
+  return FlatList("categories", categories, total_count, page, limit, total_pages);
 }
 
 }  // namespace pos::contract

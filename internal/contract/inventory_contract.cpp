@@ -63,13 +63,7 @@ Json InventoryResponse::ToJson() const {
 }
 
 Json ListInventoryResponse::ToJson() const {
-  Json list = Json::array();
-  for (const auto& r : inventory) list.push_back(r.ToJson());
-  return Json{{"inventory", std::move(list)},
-              {"total_count", total_count},
-              {"page", page},
-              {"limit", limit},
-              {"total_pages", total_pages}};
+  return FlatList("inventory", inventory, total_count, page, limit, total_pages);
 }
 
 }  // namespace pos::contract

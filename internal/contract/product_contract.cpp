@@ -74,13 +74,7 @@ Json ProductResponse::ToJson() const {
 }
 
 Json ListProductsResponse::ToJson() const {
-  Json list = Json::array();
-  for (const auto& p : products) list.push_back(p.ToJson());
-  return Json{{"products", std::move(list)},
-              {"total_count", total_count},
-              {"page", page},
-              {"limit", limit},
-              {"total_pages", total_pages}};
+  return FlatList("products", products, total_count, page, limit, total_pages);
 }
 
 }  // namespace pos::contract
