@@ -3,15 +3,8 @@
 namespace pos::testing::api {
 namespace {
 
-class CategoryTest : public ApiTest {
+class CategoryTest : public TwoTenantsTest {
  protected:
-  void SetUp() override {
-    ApiTest::SetUp();
-    mine_ = SignUp("mine");
-    other_ = SignUp("other");
-    auth_ = Bearer(Login(mine_.admin_email));
-  }
-
   // Creates a category through the route; returns its answer's data.
   Json Create(const Json& body, const Headers& h) {
     auto res = PostJson("/api/v1/categories", body, h);
@@ -37,9 +30,6 @@ class CategoryTest : public ApiTest {
     return Scalar("SELECT concat_ws('|', name, coalesce(description, '-'), business_type, coalesce(metadata::text, "
                   "'NULL')) FROM categories WHERE id = '" + id + "'");
   }
-
-  SignedUp mine_, other_;
-  Headers auth_;
 };
 
 TEST_F(CategoryTest, CreateAnswersTheFixedShape) {

@@ -73,13 +73,10 @@ Json Refusal(const std::string& message, const std::string& error) {
   return Json{{"error", error}, {"message", message}, {"success", false}};
 }
 
-class FileApiTest : public ApiTest {
+class FileApiTest : public TwoTenantsTest {
  protected:
   void SetUp() override {
-    ApiTest::SetUp();
-    mine_ = SignUp("mine");
-    other_ = SignUp("other");
-    auth_ = Bearer(Login(mine_.admin_email));
+    TwoTenantsTest::SetUp();
     s3_ = TestConfig().S3Config;
   }
 
@@ -100,8 +97,6 @@ class FileApiTest : public ApiTest {
   }
   std::string Prefix(const SignedUp& s) const { return "/public/" + s.organization_id + "_"; }
 
-  SignedUp mine_, other_;
-  Headers auth_;
   config::S3Config s3_;
 };
 

@@ -3,13 +3,10 @@
 namespace pos::testing::api {
 namespace {
 
-class IngredientTest : public ApiTest {
+class IngredientTest : public TwoTenantsTest {
  protected:
   void SetUp() override {
-    ApiTest::SetUp();
-    mine_ = SignUp("mine");
-    other_ = SignUp("other");
-    auth_ = Bearer(Login(mine_.admin_email));
+    TwoTenantsTest::SetUp();
     kg_ = Unit(auth_, "Kilogram", "kg");
     theirs_auth_ = Bearer(Login(other_.admin_email));
   }
@@ -31,8 +28,7 @@ class IngredientTest : public ApiTest {
                   "is_active, coalesce(metadata::text, 'NULL')) FROM ingredients WHERE id = '" + id + "'");
   }
 
-  SignedUp mine_, other_;
-  Headers auth_, theirs_auth_;
+  Headers theirs_auth_;
   std::string kg_;
 };
 

@@ -7,13 +7,10 @@
 namespace pos::testing::api {
 namespace {
 
-class InventoryReportTest : public ApiTest {
+class InventoryReportTest : public TwoTenantsTest {
  protected:
   void SetUp() override {
-    ApiTest::SetUp();
-    mine_ = SignUp("mine");
-    other_ = SignUp("other");
-    auth_ = Bearer(Login(mine_.admin_email));
+    TwoTenantsTest::SetUp();
     const std::string& a = mine_.organization_id;
     const std::string& b = other_.organization_id;
     outlet_ = mine_.outlet_id;
@@ -103,8 +100,6 @@ class InventoryReportTest : public ApiTest {
     return out;
   }
 
-  SignedUp mine_, other_;
-  Headers auth_;
   std::string outlet_, second_outlet_, empty_outlet_, bakery_;
   std::string americano_, latte_, croissant_, beans_, milk_, sugar_;
 };

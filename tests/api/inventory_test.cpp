@@ -8,13 +8,10 @@
 namespace pos::testing::api {
 namespace {
 
-class InventoryTest : public ApiTest {
+class InventoryTest : public TwoTenantsTest {
  protected:
   void SetUp() override {
-    ApiTest::SetUp();
-    mine_ = SignUp("mine");
-    other_ = SignUp("other");
-    auth_ = Bearer(Login(mine_.admin_email));
+    TwoTenantsTest::SetUp();
     category_ = SeedCategory(mine_.organization_id);
     latte_ = SeedProduct(mine_.organization_id, category_, "Latte");
     theirs_ = SeedProduct(other_.organization_id, SeedCategory(other_.organization_id), "Theirs");
@@ -43,8 +40,6 @@ class InventoryTest : public ApiTest {
                 {"updated_at", "0001-01-01T00:00:00Z"}};
   }
 
-  SignedUp mine_, other_;
-  Headers auth_;
   std::string category_, latte_, theirs_;
 };
 

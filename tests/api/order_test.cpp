@@ -9,13 +9,10 @@
 namespace pos::testing::api {
 namespace {
 
-class OrderTest : public ApiTest {
+class OrderTest : public TwoTenantsTest {
  protected:
   void SetUp() override {
-    ApiTest::SetUp();
-    mine_ = SignUp("mine");
-    other_ = SignUp("other");
-    auth_ = Bearer(Login(mine_.admin_email));
+    TwoTenantsTest::SetUp();
     ExecSql("UPDATE outlets SET tax_rate = 0.1 WHERE id = '" + mine_.outlet_id + "'");
     coffee_ = SeedProduct(mine_.organization_id, "Coffee", 10, 4);
     tea_ = SeedProduct(mine_.organization_id, "Tea", 5, 1);
@@ -55,8 +52,6 @@ class OrderTest : public ApiTest {
     return entities::FormatOrderNumber(p.year, p.month, 0).substr(0, 11);
   }
 
-  SignedUp mine_, other_;
-  Headers auth_;
   std::string coffee_, tea_, large_, foreign_;
 };
 

@@ -142,4 +142,19 @@ class ApiTest : public ::testing::Test {
 
 inline TestServer* ApiTest::server_ = nullptr;
 
+// Two signed-up organizations and a token of the first one's admin: the
+// tenant a test acts as and the one whose rows it must never reach.
+class TwoTenantsTest : public ApiTest {
+ protected:
+  void SetUp() override {
+    ApiTest::SetUp();
+    mine_ = SignUp("mine");
+    other_ = SignUp("other");
+    auth_ = Bearer(Login(mine_.admin_email));
+  }
+
+  SignedUp mine_, other_;
+  Headers auth_;
+};
+
 }  // namespace pos::testing::api

@@ -3,15 +3,8 @@
 namespace pos::testing::api {
 namespace {
 
-class OutletTest : public ApiTest {
+class OutletTest : public TwoTenantsTest {
  protected:
-  void SetUp() override {
-    ApiTest::SetUp();
-    mine_ = SignUp("mine");
-    other_ = SignUp("other");
-    auth_ = Bearer(Login(mine_.admin_email));
-  }
-
   static void SeedOutlets(const std::string& organization_id, int n) {
     ExecSql("INSERT INTO outlets (organization_id, name, currency, created_at, updated_at) SELECT '" +
             organization_id + "', 'Branch ' || i, 'IDR', now() AT TIME ZONE 'UTC', now() AT TIME ZONE 'UTC' " +
@@ -19,9 +12,6 @@ class OutletTest : public ApiTest {
   }
 
   std::string OutletPath(const std::string& id) const { return "/api/v1/outlets/detail/" + id; }
-
-  SignedUp mine_, other_;
-  Headers auth_;
 };
 
 // The routes' outlet shape from the sign-up's: a null phone and "restaurant".

@@ -7,13 +7,10 @@
 namespace pos::testing::api {
 namespace {
 
-class PrinterSettingTest : public ApiTest {
+class PrinterSettingTest : public TwoTenantsTest {
  protected:
   void SetUp() override {
-    ApiTest::SetUp();
-    mine_ = SignUp("mine");
-    other_ = SignUp("other");
-    auth_ = Bearer(Login(mine_.admin_email));
+    TwoTenantsTest::SetUp();
     path_ = "/api/v1/outlets/printer-setting/" + mine_.outlet_id;
   }
 
@@ -32,8 +29,6 @@ class PrinterSettingTest : public ApiTest {
     return Count("SELECT count(*) FROM outlet_settings WHERE outlet_id = '" + mine_.outlet_id + "'" + where);
   }
 
-  SignedUp mine_, other_;
-  Headers auth_;
   std::string path_;
 };
 

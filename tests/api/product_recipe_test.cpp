@@ -7,13 +7,10 @@ namespace {
 
 constexpr const char* kStamp = "2024-05-01T02:03:04.5Z";
 
-class ProductRecipeTest : public ApiTest {
+class ProductRecipeTest : public TwoTenantsTest {
  protected:
   void SetUp() override {
-    ApiTest::SetUp();
-    mine_ = SignUp("mine");
-    other_ = SignUp("other");
-    auth_ = Bearer(Login(mine_.admin_email));
+    TwoTenantsTest::SetUp();
     const std::string& a = mine_.organization_id;
     const std::string& b = other_.organization_id;
     const auto category = Insert("INSERT INTO categories (organization_id, name) VALUES ('" + a + "', 'Drinks') RETURNING id");
@@ -54,8 +51,6 @@ class ProductRecipeTest : public ApiTest {
     return res.Json()["data"]["id"].get<std::string>();
   }
 
-  SignedUp mine_, other_;
-  Headers auth_;
   std::string product_, variant_, their_product_, their_variant_, unit_, milk_, beans_, their_ingredient_;
 };
 

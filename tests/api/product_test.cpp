@@ -4,13 +4,10 @@
 namespace pos::testing::api {
 namespace {
 
-class ProductTest : public ApiTest {
+class ProductTest : public TwoTenantsTest {
  protected:
   void SetUp() override {
-    ApiTest::SetUp();
-    mine_ = SignUp("mine");
-    other_ = SignUp("other");
-    auth_ = Bearer(Login(mine_.admin_email));
+    TwoTenantsTest::SetUp();
     category_ = SeedCategory(mine_.organization_id);
     foreign_category_ = SeedCategory(other_.organization_id);
   }
@@ -21,8 +18,6 @@ class ProductTest : public ApiTest {
   }
   static Json ServiceFailure(const std::string& cause) { return Failure("900", "product_service", cause); }
 
-  SignedUp mine_, other_;
-  Headers auth_;
   std::string category_, foreign_category_;
 };
 

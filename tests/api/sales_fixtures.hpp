@@ -9,13 +9,10 @@
 
 namespace pos::testing::api {
 
-class SalesApiTest : public ApiTest {
+class SalesApiTest : public TwoTenantsTest {
  protected:
   void SetUp() override {
-    ApiTest::SetUp();
-    mine_ = SignUp("mine");
-    other_ = SignUp("other");
-    auth_ = Bearer(Login(mine_.admin_email));
+    TwoTenantsTest::SetUp();
     otherAuth_ = Bearer(Login(other_.admin_email));
   }
 
@@ -52,8 +49,7 @@ class SalesApiTest : public ApiTest {
     }
   }
 
-  SignedUp mine_, other_;
-  Headers auth_, otherAuth_;
+  Headers otherAuth_;
 };
 
 }  // namespace pos::testing::api

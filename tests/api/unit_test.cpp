@@ -3,15 +3,8 @@
 namespace pos::testing::api {
 namespace {
 
-class UnitTest : public ApiTest {
+class UnitTest : public TwoTenantsTest {
  protected:
-  void SetUp() override {
-    ApiTest::SetUp();
-    mine_ = SignUp("mine");
-    other_ = SignUp("other");
-    auth_ = Bearer(Login(mine_.admin_email));
-  }
-
   Json Create(const Json& body, const Headers& h) {
     auto res = PostJson("/api/v1/units", body, h);
     EXPECT_EQ(res.status, 200) << res.body;
@@ -34,9 +27,6 @@ class UnitTest : public ApiTest {
     return Scalar("SELECT concat_ws('|', organization_id, coalesce(outlet_id::text, '-'), name, "
                   "coalesce(abbreviation, '-'), is_active, deleted_at IS NOT NULL) FROM units WHERE id = '" + id + "'");
   }
-
-  SignedUp mine_, other_;
-  Headers auth_;
 };
 
 TEST_F(UnitTest, CreateStoresAnActiveUnitOfTheCallersOrganization) {
