@@ -286,11 +286,7 @@ TEST_F(CategoryTest, ListRefusesBadQueries) {
       {"?business_type=%20bar", "invalid business_type"},
   };
   LogCapture logs;
-  for (const auto& [query, cause] : cases) {
-    auto res = Client().Get("/api/v1/categories" + query, auth_);
-    EXPECT_EQ(res.status, 400) << query;
-    EXPECT_EQ(res.Json(), Failure("310", "request", cause)) << query;
-  }
+  ExpectQueryRefusals("/api/v1/categories", cases, "310", auth_);
   EXPECT_EQ(logs.Matching("CategoryHandler::ListCategories -> request validation failed").size(), cases.size());
 }
 

@@ -244,11 +244,7 @@ TEST_F(IngredientTest, ListPagesSearchesAndOrdersNewestFirst) {
       {"?limit=", "Invalid limit parameter"},
       {"?outlet_id=42", "Invalid outlet ID"},
   };
-  for (const auto& [query, cause] : bad) {
-    auto res = Client().Get("/api/v1/ingredients" + query, auth_);
-    EXPECT_EQ(res.status, 400) << query;
-    EXPECT_EQ(res.Json(), Failure("310", "request", cause)) << query;
-  }
+  ExpectQueryRefusals("/api/v1/ingredients", bad, "310", auth_);
 }
 
 TEST_F(IngredientTest, CashiersAreRefusedByTheGuard) {

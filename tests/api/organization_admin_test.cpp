@@ -85,11 +85,7 @@ TEST_F(OrganizationAdminTest, ListRefusesBadQueries) {
       {"?page=-99999999999", "page must be at least 1"},
       {"?plan_type=gold", "invalid plan_type"},
   };
-  for (const auto& [query, cause] : cases) {
-    auto res = Get("/api/v1/organizations" + query);
-    EXPECT_EQ(res.status, 400) << query;
-    EXPECT_EQ(res.Json(), Failure("310", "request", cause)) << query;
-  }
+  ExpectQueryRefusals("/api/v1/organizations", cases, "310", auth_);
   EXPECT_EQ(logs.Matching("OrganizationHandler::ListOrganizations -> request validation failed").size(), cases.size());
 }
 

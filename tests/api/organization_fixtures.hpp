@@ -8,6 +8,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "internal/db/pqxx_include.hpp"
 #include "internal/util/password.hpp"
@@ -93,6 +95,16 @@ class ApiTest : public ::testing::Test {
   }
   HttpResponse PutJson(const std::string& path, const Json& body, const Headers& h = {}) {
     return Client().Put(path, body.dump(), h);
+  }
+
+  // Each (query, cause) of a list route answers 400 with that one request failure.
+  void ExpectQueryRefusals(const std::string& path, const std::vector<std::pair<std::string, std::string>>& cases,
+                           const std::string& code, const Headers& h) {
+    for (const auto& [query, cause] : cases) {
+      auto res = Client().Get(path + query, h);
+      EXPECT_EQ(res.status, 400) << query;
+      EXPECT_EQ(res.Json(), Failure(code, "request", cause)) << query;
+    }
   }
 
   SignedUp SignUp(const std::string& tag, Json body = {}) {

@@ -102,11 +102,7 @@ TEST_F(OutletTest, ListRefusesBadQueries) {
       {"?business_type=club", "invalid business type"},
       {"?business_type=Bar", "invalid business type"},
   };
-  for (const auto& [query, cause] : cases) {
-    auto res = Client().Get("/api/v1/outlets/list" + query, auth_);
-    EXPECT_EQ(res.status, 400) << query;
-    EXPECT_EQ(res.Json(), Failure("310", "request", cause)) << query;
-  }
+  ExpectQueryRefusals("/api/v1/outlets/list", cases, "310", auth_);
 }
 
 TEST_F(OutletTest, UpdateWritesTheGivenMembers) {

@@ -175,11 +175,7 @@ TEST_F(PaymentMethodTest, ListFiltersSearchesAndPages) {
       {"?limit=0", Rule(R, "Limit", "min")},
       {"?type=voucher", Rule(R, "Type", "oneof")},
   };
-  for (const auto& [query, cause] : refusals) {
-    auto res = Client().Get(kBase + query, auth_);
-    EXPECT_EQ(res.status, 400) << query;
-    EXPECT_EQ(res.Json(), Failure("304", "request", cause)) << query;
-  }
+  ExpectQueryRefusals(kBase, refusals, "304", auth_);
   EXPECT_EQ(logs.Matching("PaymentMethodHandler::ListPaymentMethods -> request validation failed").size(), 4u);
 }
 

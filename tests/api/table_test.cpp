@@ -299,11 +299,7 @@ TEST_F(TableTest, ListFiltersSearchesAndPages) {
       {"?outlet_id=nope", "invalid outlet_id format"},
       {"?status=closed", "invalid table status: closed"},
   };
-  for (const auto& [query, cause] : refusals) {
-    auto res = Client().Get(kBase + query, auth_);
-    EXPECT_EQ(res.status, 400) << query;
-    EXPECT_EQ(res.Json(), Failure("304", "request", cause)) << query;
-  }
+  ExpectQueryRefusals(kBase, refusals, "304", auth_);
 }
 
 TEST_F(TableTest, ManyTablesPageByTen) {

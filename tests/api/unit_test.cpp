@@ -250,11 +250,7 @@ TEST_F(UnitTest, ListRefusesMalformedQueries) {
       {"?limit=", "Invalid limit parameter"},
       {"?outlet_id=nope", "Invalid outlet ID"},
   };
-  for (const auto& [query, cause] : cases) {
-    auto res = Client().Get("/api/v1/units" + query, auth_);
-    EXPECT_EQ(res.status, 400) << query;
-    EXPECT_EQ(res.Json(), Failure("310", "request", cause)) << query;
-  }
+  ExpectQueryRefusals("/api/v1/units", cases, "310", auth_);
   EXPECT_EQ(logs.Matching("UnitHandler::GetAll -> Invalid page parameter").size(), 3u);
   EXPECT_EQ(logs.Matching("UnitHandler::GetAll -> Invalid outlet ID").size(), 1u);
 }
