@@ -9,8 +9,6 @@
 
 namespace pos::testing::salesfx {
 
-using api::Scalar;
-
 inline std::string Q(const std::string& s) { return "'" + s + "'"; }
 
 struct Month {

@@ -41,15 +41,4 @@ inline std::int64_t CatalogRows() {
       "(SELECT count(*) FROM inventory)");
 }
 
-// A stored stock quantity of 666 stands for a write the database refuses.
-inline void InstallStockFault() {
-  ExecSql(
-      "CREATE OR REPLACE FUNCTION inventory_fault() RETURNS trigger AS $$ BEGIN "
-      "IF NEW.quantity = 666 THEN RAISE EXCEPTION 'refused stock write'; END IF; RETURN NEW; END $$ "
-      "LANGUAGE plpgsql;"
-      "DROP TRIGGER IF EXISTS inventory_fault ON inventory;"
-      "CREATE TRIGGER inventory_fault BEFORE INSERT OR UPDATE ON inventory FOR EACH ROW "
-      "EXECUTE FUNCTION inventory_fault();");
-}
-
 }  // namespace pos::testing::api

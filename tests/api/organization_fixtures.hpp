@@ -52,16 +52,6 @@ inline Json Failure(const std::string& code, const std::string& entity, const st
 
 inline Headers Bearer(const std::string& token) { return {{"Authorization", "Bearer " + token}}; }
 
-// A single value of a query on the throwaway database ("" for NULL).
-inline std::string Scalar(const std::string& sql) {
-  pqxx::connection c(TestDatabase().DSN());
-  pqxx::nontransaction tx(c);
-  auto r = tx.exec(sql);
-  if (r.empty() || r[0][0].is_null()) return {};
-  return r[0][0].c_str();
-}
-inline std::int64_t Count(const std::string& sql) { return std::stoll(Scalar(sql)); }
-
 // Rows of the three tenancy tables together.
 inline std::int64_t TenancyRows() {
   return Count(

@@ -12,8 +12,6 @@
 namespace pos::testing {
 namespace {
 
-using api::Count;
-using api::Scalar;
 using util::UUID;
 
 std::string Q(const UUID& id) { return "'" + util::ToString(id) + "'"; }

@@ -18,26 +18,9 @@ using appcontext::Context;
 using entities::Inventory;
 using repository::InventoryFilter;
 
-std::string Scalar(const std::string& sql) {
-  pqxx::connection c(TestDatabase().DSN());
-  pqxx::nontransaction tx(c);
-  auto r = tx.exec(sql);
-  if (r.empty() || r[0][0].is_null()) return {};
-  return r[0][0].c_str();
-}
-
 class InventoryRepositoryTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    // A stored quantity of 666 stands for a write the database refuses.
-    ExecSql(
-        "CREATE OR REPLACE FUNCTION inventory_fault() RETURNS trigger AS $$ BEGIN "
-        "IF NEW.quantity = 666 THEN RAISE EXCEPTION 'refused stock write'; END IF; RETURN NEW; END $$ "
-        "LANGUAGE plpgsql;"
-        "DROP TRIGGER IF EXISTS inventory_fault ON inventory;"
-        "CREATE TRIGGER inventory_fault BEFORE INSERT OR UPDATE ON inventory FOR EACH ROW "
-        "EXECUTE FUNCTION inventory_fault();");
-  }
+  static void SetUpTestSuite() { InstallStockFault(); }
   void SetUp() override {
     TruncateAll();
     outlet = util::NewUUID();

@@ -130,6 +130,24 @@ void ExecSql(const std::string& sql) {
   tx.exec(sql);
 }
 
+std::string Scalar(const std::string& sql) {
+  pqxx::connection c(TestDatabase().DSN());
+  pqxx::nontransaction tx(c);
+  auto r = tx.exec(sql);
+  if (r.empty() || r[0][0].is_null()) return {};
+  return r[0][0].c_str();
+}
+
+void InstallStockFault() {
+  ExecSql(
+      "CREATE OR REPLACE FUNCTION inventory_fault() RETURNS trigger AS $$ BEGIN "
+      "IF NEW.quantity = 666 THEN RAISE EXCEPTION 'refused stock write'; END IF; RETURN NEW; END $$ "
+      "LANGUAGE plpgsql;"
+      "DROP TRIGGER IF EXISTS inventory_fault ON inventory;"
+      "CREATE TRIGGER inventory_fault BEFORE INSERT OR UPDATE ON inventory FOR EACH ROW "
+      "EXECUTE FUNCTION inventory_fault();");
+}
+
 void TruncateAll() {
   pqxx::connection c(TestDatabase().DSN());
   pqxx::nontransaction tx(c);

@@ -1,6 +1,7 @@
 #pragma once
 // Test fixtures over the real services that scripts/test starts: a throwaway
 // database per test process (schema applied), its pool and a matching config.
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -26,6 +27,13 @@ config::Config TestConfig();
 
 // Runs SQL text (several statements allowed) on the throwaway database.
 void ExecSql(const std::string& sql);
+
+// A single value of a query on the throwaway database ("" for NULL).
+std::string Scalar(const std::string& sql);
+inline std::int64_t Count(const std::string& sql) { return std::stoll(Scalar(sql)); }
+
+// A stored stock quantity of 666 stands for a write the database refuses.
+void InstallStockFault();
 
 // Empties every table of the schema (between tests that need a clean slate).
 void TruncateAll();
