@@ -265,11 +265,7 @@ TEST_F(CategoryTest, ListPagesFiltersAndSearches) {
     auto res = Client().Get("/api/v1/categories" + c.query, auth_);
     ASSERT_EQ(res.status, 200) << c.query << res.body;
     const Json d = res.Json()["data"];
-    EXPECT_EQ(Keys(d), (std::vector<std::string>{"categories", "total_count", "page", "limit", "total_pages"}));
-    EXPECT_EQ(d["total_count"], c.total) << c.query;
-    EXPECT_EQ(d["page"], c.page) << c.query;
-    EXPECT_EQ(d["limit"], c.limit) << c.query;
-    EXPECT_EQ(d["total_pages"], c.pages) << c.query;
+    ExpectPage(d, "categories", c.total, c.page, c.limit, c.pages, c.query);
     ASSERT_EQ(d["categories"].size(), c.rows) << c.query;
     for (const auto& cat : d["categories"]) EXPECT_EQ(cat["organization_id"], mine_.organization_id) << c.query;
   }

@@ -64,11 +64,7 @@ TEST_F(OrganizationAdminTest, ListPagesAndFilters) {
     res = Get("/api/v1/organizations" + c.query);
     ASSERT_EQ(res.status, 200) << c.query << res.body;
     const Json d = res.Json()["data"];
-    EXPECT_EQ(Keys(d), (std::vector<std::string>{"organizations", "total_count", "page", "limit", "total_pages"}));
-    EXPECT_EQ(d["total_count"], c.total) << c.query;
-    EXPECT_EQ(d["page"], c.page) << c.query;
-    EXPECT_EQ(d["limit"], c.limit) << c.query;
-    EXPECT_EQ(d["total_pages"], c.pages) << c.query;
+    ExpectPage(d, "organizations", c.total, c.page, c.limit, c.pages, c.query);
     EXPECT_EQ(d["organizations"].size(), c.rows) << c.query;
   }
 }

@@ -43,6 +43,16 @@ inline std::vector<std::string> Keys(const Json& obj) {
   return out;
 }
 
+// A list answer's paging: the rows' member, then the four numbers, in that order.
+inline void ExpectPage(const Json& d, const std::string& rows_key, std::int64_t total, std::int64_t page,
+                       std::int64_t limit, std::int64_t pages, const std::string& query) {
+  EXPECT_EQ(Keys(d), (std::vector<std::string>{rows_key, "total_count", "page", "limit", "total_pages"})) << query;
+  EXPECT_EQ(d["total_count"], total) << query;
+  EXPECT_EQ(d["page"], page) << query;
+  EXPECT_EQ(d["limit"], limit) << query;
+  EXPECT_EQ(d["total_pages"], pages) << query;
+}
+
 // The envelope of one refusal or failure.
 inline Json Failure(const std::string& code, const std::string& entity, const std::string& cause) {
   return Json{{"success", false},

@@ -158,11 +158,7 @@ TEST_F(PaymentMethodTest, ListFiltersSearchesAndPages) {
   };
   for (const auto& c : cases) {
     const Json d = Data(Client().Get(kBase + c.query, auth_));
-    EXPECT_EQ(Keys(d), (std::vector<std::string>{"payment_methods", "total_count", "page", "limit", "total_pages"}));
-    EXPECT_EQ(d["total_count"], c.total) << c.query;
-    EXPECT_EQ(d["page"], c.page) << c.query;
-    EXPECT_EQ(d["limit"], c.limit) << c.query;
-    EXPECT_EQ(d["total_pages"], c.pages) << c.query;
+    ExpectPage(d, "payment_methods", c.total, c.page, c.limit, c.pages, c.query);
     ASSERT_EQ(d["payment_methods"].size(), c.rows) << c.query;
     for (const auto& m : d["payment_methods"]) EXPECT_EQ(m["organization_id"], mine_.organization_id);
   }

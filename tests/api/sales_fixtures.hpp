@@ -38,14 +38,10 @@ class SalesApiTest : public TwoTenantsTest {
                    const std::string& name_key) {
     for (const auto& k : cases) {
       const Json d = Data(Client().Get(base + k.query, auth_));
-      EXPECT_EQ(Keys(d), (std::vector<std::string>{rows_key, "total_count", "page", "limit", "total_pages"}));
+      ExpectPage(d, rows_key, k.total, k.page, k.limit, k.pages, k.query);
       std::vector<std::string> names;
       for (const auto& row : d[rows_key]) names.push_back(row[name_key]);
       EXPECT_EQ(names, k.names) << k.query;
-      EXPECT_EQ(d["total_count"], k.total) << k.query;
-      EXPECT_EQ(d["page"], k.page) << k.query;
-      EXPECT_EQ(d["limit"], k.limit) << k.query;
-      EXPECT_EQ(d["total_pages"], k.pages) << k.query;
     }
   }
 
