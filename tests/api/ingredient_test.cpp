@@ -75,12 +75,7 @@ TEST_F(IngredientTest, CreateNeedsALiveUnitAndAnOutletOfTheOrganization) {
   ASSERT_EQ(Client().Delete("/api/v1/units/" + deleted, auth_).status, 200);
   const std::string foreign = Unit(theirs_auth_, "Litre", "l");
   LogCapture logs;
-  struct Case {
-    std::string body;
-    int status;
-    std::string code, cause;
-  };
-  const std::vector<Case> cases = {
+  const std::vector<BodyRefusal> cases = {
       {"", 400, "303", "EOF"},
       {R"({"name": "X", "cost": "1"})", 400, "303",
        "json: cannot unmarshal string into field CreateIngredientRequest.cost of type double"},
@@ -92,11 +87,7 @@ TEST_F(IngredientTest, CreateNeedsALiveUnitAndAnOutletOfTheOrganization) {
       {R"({"name": "X", "unit_id": ")" + kg_ + R"(", "outlet_id": ")" + other_.outlet_id + R"("})", 500, "900",
        "outlet not found: record not found"},
   };
-  for (const auto& c : cases) {
-    auto res = Client().Post("/api/v1/ingredients", c.body, auth_);
-    EXPECT_EQ(res.status, c.status) << c.body;
-    EXPECT_EQ(res.Json(), Failure(c.code, "request", c.cause)) << c.body;
-  }
+  ExpectBodyRefusals("POST", "/api/v1/ingredients", cases, auth_);
   EXPECT_EQ(Count("SELECT count(*) FROM ingredients"), 0);
   EXPECT_EQ(logs.Matching("IngredientHandler::Create -> request binding failed").size(), 3u);
   EXPECT_EQ(logs.Matching("IngredientHandler::Create -> Failed to create ingredient from service").size(), 4u);

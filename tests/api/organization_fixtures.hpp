@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -104,6 +105,21 @@ class ApiTest : public ::testing::Test {
       auto res = Client().Get(path + query, h);
       EXPECT_EQ(res.status, 400) << query;
       EXPECT_EQ(res.Json(), Failure(code, "request", cause)) << query;
+    }
+  }
+
+  // Each body sent to one route answers its status with that one request failure.
+  struct BodyRefusal {
+    std::string body;
+    int status;
+    std::string code, cause;
+  };
+  void ExpectBodyRefusals(std::string_view method, const std::string& path, const std::vector<BodyRefusal>& cases,
+                          const Headers& h) {
+    for (const auto& c : cases) {
+      auto res = Client().Do(method, path, c.body, h);
+      EXPECT_EQ(res.status, c.status) << c.body;
+      EXPECT_EQ(res.Json(), Failure(c.code, "request", c.cause)) << c.body;
     }
   }
 

@@ -57,12 +57,7 @@ TEST_F(PaymentMethodTest, CreateAnswersTheStoredMethod) {
 TEST_F(PaymentMethodTest, CreateRefusals) {
   LogCapture logs;
   const std::string R = "CreatePaymentMethodRequest";
-  struct Case {
-    std::string body;
-    int status;
-    std::string code, cause;
-  };
-  const std::vector<Case> cases = {
+  const std::vector<BodyRefusal> cases = {
       {"", 400, "303", "EOF"},
       {R"({"name": 5})", 400, "303",
        "json: cannot unmarshal number into field CreatePaymentMethodRequest.name of type string"},
@@ -75,11 +70,7 @@ TEST_F(PaymentMethodTest, CreateRefusals) {
       {R"({"name": "x", "type": "cash", "processor": ")" + std::string(101, 'p') + R"("})", 400, "304",
        Rule(R, "Processor", "max")},
   };
-  for (const auto& c : cases) {
-    auto res = Client().Post(kBase, c.body, auth_);
-    EXPECT_EQ(res.status, c.status) << c.body;
-    EXPECT_EQ(res.Json(), Failure(c.code, "request", c.cause)) << c.body;
-  }
+  ExpectBodyRefusals("POST", kBase, cases, auth_);
   EXPECT_EQ(logs.Matching("PaymentMethodHandler::CreatePaymentMethod -> request binding failed").size(), 3u);
   EXPECT_EQ(Count("SELECT count(*) FROM payment_methods"), 0);
 }

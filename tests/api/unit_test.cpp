@@ -62,12 +62,7 @@ TEST_F(UnitTest, CreateStoresAnActiveUnitOfTheCallersOrganization) {
 
 TEST_F(UnitTest, CreateRefusesBadBodiesAndForeignOutlets) {
   LogCapture logs;
-  struct Case {
-    std::string body;
-    int status;
-    std::string code, cause;
-  };
-  const std::vector<Case> cases = {
+  const std::vector<BodyRefusal> cases = {
       {"", 400, "303", "EOF"},
       {R"({"name": 1})", 400, "303", "json: cannot unmarshal number into field CreateUnitRequest.name of type string"},
       {R"({"outlet_id": "x"})", 400, "303", "json: field CreateUnitRequest.outlet_id: invalid UUID length: 1"},
@@ -76,11 +71,7 @@ TEST_F(UnitTest, CreateRefusesBadBodiesAndForeignOutlets) {
       {R"({"name": "Kg", "outlet_id": "8a5e2c1d-0f3b-4c6a-9e7d-112233445566"})", 500, "900",
        "outlet not found: record not found"},
   };
-  for (const auto& c : cases) {
-    auto res = Client().Post("/api/v1/units", c.body, auth_);
-    EXPECT_EQ(res.status, c.status) << c.body;
-    EXPECT_EQ(res.Json(), Failure(c.code, "request", c.cause)) << c.body;
-  }
+  ExpectBodyRefusals("POST", "/api/v1/units", cases, auth_);
   EXPECT_EQ(Count("SELECT count(*) FROM units"), 0);
   EXPECT_EQ(logs.Matching("UnitHandler::Create -> request binding failed").size(), 3u);
   EXPECT_EQ(logs.Matching("UnitHandler::Create -> Failed to create unit from service").size(), 2u);
