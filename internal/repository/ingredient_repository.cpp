@@ -1,11 +1,9 @@
 #include "internal/repository/ingredient_repository.hpp"
 
-#include <unordered_map>
-
 #include "internal/db/list_query.hpp"
+#include "internal/db/relation.hpp"
 #include "internal/db/transaction.hpp"
 #include "internal/util/paging.hpp"
-#include "internal/util/uuid.hpp"
 
 namespace pos::repository {
 
@@ -18,17 +16,9 @@ const db::Table<Ingredient>& T() { return Ingredient::Table(); }
 // Units by id alone: an ingredient still shows a unit that was deleted.
 constexpr std::string_view kUnitsByIDs = "SELECT * FROM units WHERE id = ANY($1::uuid[])";
 void LoadUnits(pqxx::transaction_base& tx, std::vector<Ingredient>& rows) {
-  if (rows.empty()) return;
-  std::vector<UUID> ids;
-  ids.reserve(rows.size());
-  for (const auto& r : rows) ids.push_back(r.UnitID);
-  std::unordered_map<std::string, entities::Unit> units;
-  for (auto& u : db::ReadRows(db::Exec(tx, kUnitsByIDs, {db::UUIDArray(ids)}), entities::Unit::Table())) {
-    units.emplace(util::ToString(u.ID), std::move(u));
-  }
-  for (auto& r : rows) {
-    if (auto it = units.find(util::ToString(r.UnitID)); it != units.end()) r.Unit = it->second;
-  }
+  db::LoadRelation(
+      tx, rows, kUnitsByIDs, entities::Unit::Table(), [](const Ingredient& r) { return std::optional<UUID>(r.UnitID); },
+      [](Ingredient& r, const entities::Unit& u) { r.Unit = u; });
 }
 
 }  // namespace
