@@ -1,8 +1,7 @@
 #include "internal/repository/inventory_repository.hpp"
 
-#include <unordered_map>
-
 #include "internal/db/list_query.hpp"
+#include "internal/db/relation.hpp"
 #include "internal/db/transaction.hpp"
 #include "internal/repository/product_repository.hpp"
 
@@ -14,34 +13,28 @@ namespace {
 
 const db::Table<Inventory>& T() { return Inventory::Table(); }
 
+constexpr std::string_view kProductsByIDs = "SELECT * FROM products WHERE id = ANY($1::uuid[])";
 constexpr std::string_view kOutletsByIDs = "SELECT * FROM outlets WHERE id = ANY($1::uuid[])";
+
+void LoadOutlets(pqxx::transaction_base& tx, std::vector<Inventory>& rows) {
+  db::LoadRelation(
+      tx, rows, kOutletsByIDs, entities::Outlet::Table(), [](const Inventory& r) { return std::optional<UUID>(r.OutletID); },
+      [](Inventory& r, const entities::Outlet& o) { r.Outlet = o; });
+}
 
 // Product (with its Category) and, when asked, Outlet of every row, one
 // statement per relation.
 Status LoadRelations(pqxx::transaction_base& tx, std::vector<Inventory>& rows, bool outlets) {
-  if (rows.empty()) return Ok();
-  std::vector<UUID> product_ids, outlet_ids;
-  for (const auto& r : rows) {
-    product_ids.push_back(r.ProductID);
-    outlet_ids.push_back(r.OutletID);
-  }
-  auto products = ProductsByIDs(tx, product_ids);
-  if (!products) return Fail(products.error());
-  std::vector<entities::Product*> ptrs;
-  for (auto& p : *products) ptrs.push_back(&p);
-  if (auto st = LoadProductCategories(tx, ptrs); !st) return st;
-  std::unordered_map<std::string, const entities::Product*> by_id;
-  for (const auto& p : *products) by_id.emplace(util::ToString(p.ID), &p);
+  db::LoadRelation(
+      tx, rows, kProductsByIDs, entities::Product::Table(),
+      [](const Inventory& r) { return std::optional<UUID>(r.ProductID); },
+      [](Inventory& r, const entities::Product& p) { r.Product = p; });
+  std::vector<entities::Product*> products;
   for (auto& r : rows) {
-    if (auto it = by_id.find(util::ToString(r.ProductID)); it != by_id.end()) r.Product = *it->second;
+    if (r.Product) products.push_back(&*r.Product);
   }
-  if (!outlets) return Ok();
-  auto found = db::ReadRows(db::Exec(tx, kOutletsByIDs, {db::UUIDArray(outlet_ids)}), entities::Outlet::Table());
-  for (auto& r : rows) {
-    for (const auto& o : found) {
-      if (o.ID == r.OutletID) r.Outlet = o;
-    }
-  }
+  if (auto st = LoadProductCategories(tx, products); !st) return st;
+  if (outlets) LoadOutlets(tx, rows);
   return Ok();
 }
 
@@ -152,15 +145,7 @@ constexpr std::string_view kInventoryByProduct = "SELECT * FROM inventory WHERE 
 Result<std::vector<Inventory>> InventoryRepositoryImpl::GetByProduct(const Context& ctx, const UUID& product_id) const {
   return db::Run(ctx, *db_, [&](pqxx::transaction_base& tx) -> Result<std::vector<Inventory>> {
     auto rows = db::ReadRows(db::Exec(tx, kInventoryByProduct, db::P(product_id)), T());
-    if (rows.empty()) return rows;
-    std::vector<UUID> outlet_ids;
-    for (const auto& r : rows) outlet_ids.push_back(r.OutletID);
-    auto found = db::ReadRows(db::Exec(tx, kOutletsByIDs, {db::UUIDArray(outlet_ids)}), entities::Outlet::Table());
-    for (auto& r : rows) {
-      for (const auto& o : found) {
-        if (o.ID == r.OutletID) r.Outlet = o;
-      }
-    }
+    LoadOutlets(tx, rows);
     return rows;
   });
 }

@@ -20,12 +20,6 @@ Result<std::vector<Product>> Rows(pqxx::transaction_base& tx, std::string_view s
 
 }  // namespace
 
-constexpr std::string_view kProductsByIDs = "SELECT * FROM products WHERE id = ANY($1::uuid[])";
-Result<std::vector<Product>> ProductsByIDs(pqxx::transaction_base& tx, const std::vector<UUID>& ids) {
-  if (ids.empty()) return std::vector<Product>{};
-  return Rows(tx, kProductsByIDs, {db::UUIDArray(ids)});
-}
-
 constexpr std::string_view kCategoriesByIDs = "SELECT * FROM categories WHERE id = ANY($1::uuid[])";
 Status LoadProductCategories(pqxx::transaction_base& tx, const std::vector<Product*>& products) {
   db::LoadRelation(

@@ -100,7 +100,6 @@ std::shared_ptr<ProductRepositoryImpl> NewProductRepositoryImpl(std::shared_ptr<
 
 // Relation loading shared with the repositories that show products beside
 // their own rows: one statement per relation, whatever the number of products.
-Result<std::vector<entities::Product>> ProductsByIDs(pqxx::transaction_base& tx, const std::vector<UUID>& ids);
 Status LoadProductCategories(pqxx::transaction_base& tx, const std::vector<entities::Product*>& products);
 Status LoadProductVariants(pqxx::transaction_base& tx, const std::vector<entities::Product*>& products);
 
