@@ -3,9 +3,9 @@
 #include <boost/uuid/uuid_hash.hpp>
 
 #include <unordered_map>
-#include <unordered_set>
 
 #include "internal/db/list_query.hpp"
+#include "internal/db/relation.hpp"
 #include "internal/db/transaction.hpp"
 #include "internal/repository/payment_repository.hpp"
 
@@ -36,34 +36,16 @@ Status LoadItems(pqxx::transaction_base& tx, std::vector<Order>& orders) {
   auto items = db::ReadRows(db::Exec(tx, kItemsByOrders, {db::UUIDArray(ids)}), TI());
   if (items.empty()) return Ok();
 
-  std::vector<UUID> product_ids, variant_ids;
-  std::unordered_set<UUID> seen;
-  for (const auto& it : items) {
-    if (seen.insert(it.ProductID).second) product_ids.push_back(it.ProductID);
-  }
-  for (const auto& it : items) {
-    if (it.ProductVariantID && seen.insert(*it.ProductVariantID).second) variant_ids.push_back(*it.ProductVariantID);
-  }
-  std::unordered_map<UUID, Product> products;
-  for (auto& p : db::ReadRows(db::Exec(tx, kProductsByIDs, {db::UUIDArray(product_ids)}), Product::Table())) {
-    products.emplace(p.ID, std::move(p));
-  }
-  std::unordered_map<UUID, ProductVariant> variants;
-  if (!variant_ids.empty()) {
-    for (auto& v : db::ReadRows(db::Exec(tx, kVariantsByIDs, {db::UUIDArray(variant_ids)}), ProductVariant::Table())) {
-      variants.emplace(v.ID, std::move(v));
-    }
-  }
+  db::LoadRelation(
+      tx, items, kProductsByIDs, Product::Table(), [](const OrderItem& it) { return std::optional<UUID>(it.ProductID); },
+      [](OrderItem& it, const Product& p) { it.Product = p; });
+  db::LoadRelation(
+      tx, items, kVariantsByIDs, ProductVariant::Table(), [](const OrderItem& it) { return it.ProductVariantID; },
+      [](OrderItem& it, const ProductVariant& v) { it.ProductVariant = v; });
 
   std::unordered_map<UUID, std::size_t> index;
   for (std::size_t i = 0; i < orders.size(); ++i) index.emplace(orders[i].ID, i);
-  for (auto& it : items) {
-    if (auto p = products.find(it.ProductID); p != products.end()) it.Product = p->second;
-    if (it.ProductVariantID) {
-      if (auto v = variants.find(*it.ProductVariantID); v != variants.end()) it.ProductVariant = v->second;
-    }
-    orders[index.at(it.OrderID)].OrderItems.push_back(std::move(it));
-  }
+  for (auto& it : items) orders[index.at(it.OrderID)].OrderItems.push_back(std::move(it));
   return Ok();
 }
 
