@@ -26,40 +26,30 @@ constexpr std::string_view kItemsByOrders =
 constexpr std::string_view kProductsByIDs = "SELECT * FROM products WHERE id = ANY($1::uuid[])";
 constexpr std::string_view kVariantsByIDs = "SELECT * FROM product_variants WHERE id = ANY($1::uuid[])";
 
-// Reads the items of the orders (each with its product and variant) and hangs
-// them under their orders, in creation order.
-Status LoadItems(pqxx::transaction_base& tx, std::vector<Order>& orders) {
-  if (orders.empty()) return Ok();
-  std::vector<UUID> ids;
-  ids.reserve(orders.size());
-  for (const auto& o : orders) ids.push_back(o.ID);
-  auto items = db::ReadRows(db::Exec(tx, kItemsByOrders, {db::UUIDArray(ids)}), TI());
-  if (items.empty()) return Ok();
-
+// The items of the orders in creation order, each with its product and variant.
+std::vector<OrderItem> ReadItems(pqxx::transaction_base& tx, const std::vector<UUID>& order_ids) {
+  auto items = db::ReadRows(db::Exec(tx, kItemsByOrders, {db::UUIDArray(order_ids)}), TI());
   db::LoadRelation(
       tx, items, kProductsByIDs, Product::Table(), [](const OrderItem& it) { return std::optional<UUID>(it.ProductID); },
       [](OrderItem& it, const Product& p) { it.Product = p; });
   db::LoadRelation(
       tx, items, kVariantsByIDs, ProductVariant::Table(), [](const OrderItem& it) { return it.ProductVariantID; },
       [](OrderItem& it, const ProductVariant& v) { it.ProductVariant = v; });
-
-  std::unordered_map<UUID, std::size_t> index;
-  for (std::size_t i = 0; i < orders.size(); ++i) index.emplace(orders[i].ID, i);
-  for (auto& it : items) orders[index.at(it.OrderID)].OrderItems.push_back(std::move(it));
-  return Ok();
+  return items;
 }
 
-Status LoadRelations(pqxx::transaction_base& tx, std::vector<Order>& orders) {
-  if (auto st = LoadItems(tx, orders); !st) return st;
-  if (orders.empty()) return Ok();
+// Hangs items and payments under their orders.
+void LoadRelations(pqxx::transaction_base& tx, std::vector<Order>& orders) {
+  if (orders.empty()) return;
   std::vector<UUID> ids;
+  ids.reserve(orders.size());
   std::unordered_map<UUID, std::size_t> index;
   for (std::size_t i = 0; i < orders.size(); ++i) {
     ids.push_back(orders[i].ID);
     index.emplace(orders[i].ID, i);
   }
+  for (auto& it : ReadItems(tx, ids)) orders[index.at(it.OrderID)].OrderItems.push_back(std::move(it));
   for (auto& p : ReadPaymentsOfOrders(tx, ids)) orders[index.at(p.OrderID)].Payments.push_back(std::move(p));
-  return Ok();
 }
 
 }  // namespace
@@ -88,7 +78,7 @@ Result<Order> OrderRepositoryImpl::GetWithRelations(const Context& ctx, const UU
   return db::Run(ctx, *db_, [&](pqxx::transaction_base& tx) -> Result<Order> {
     auto rows = db::ReadRows(db::Exec(tx, kOrderByID, db::P(id)), T());
     if (rows.empty()) return Fail(ErrRecordNotFound());
-    if (auto st = LoadRelations(tx, rows); !st) return Fail(st.error());
+    LoadRelations(tx, rows);
     return std::move(rows.front());
   });
 }
@@ -111,7 +101,7 @@ Result<db::Page<Order>> OrderRepositoryImpl::List(const Context& ctx, const Orde
   return db::Run(ctx, *db_, [&](pqxx::transaction_base& tx) -> Result<db::Page<Order>> {
     auto page = db::ListPage(tx, T(), q);
     if (!page) return Fail(page.error());
-    if (auto st = LoadRelations(tx, page->rows); !st) return Fail(st.error());
+    LoadRelations(tx, page->rows);
     return page;
   });
 }
@@ -235,12 +225,8 @@ Result<OrderItem> OrderItemRepositoryImpl::GetByID(const Context& ctx, const UUI
 }
 
 Result<std::vector<OrderItem>> OrderItemRepositoryImpl::GetByOrderID(const Context& ctx, const UUID& order_id) const {
-  return db::Run(ctx, *db_, [&](pqxx::transaction_base& tx) -> Result<std::vector<OrderItem>> {
-    std::vector<Order> holder(1);
-    holder[0].ID = order_id;
-    if (auto st = LoadItems(tx, holder); !st) return Fail(st.error());
-    return std::move(holder[0].OrderItems);
-  });
+  return db::Run(ctx, *db_,
+                 [&](pqxx::transaction_base& tx) -> Result<std::vector<OrderItem>> { return ReadItems(tx, {order_id}); });
 }
 
 Status OrderItemRepositoryImpl::Update(const Context& ctx, OrderItem& item) const {
