@@ -43,24 +43,30 @@ template <class T>
 struct IsResult<std::expected<T, Error>> : std::true_type {};
 }  // namespace detail
 
-// Runs fn(pqxx::transaction_base&) -> Result<T>/Status in the context's
-// transaction, or in an autocommit statement scope on a pooled connection.
-// Database exceptions become error values here and go no further.
+// Runs fn(pqxx::transaction_base&) -> Result<T>/Status in the given open
+// transaction. Database exceptions become error values here and go no further.
+template <class F>
+auto RunIn(Transaction& tx, F&& fn) -> std::invoke_result_t<F, pqxx::transaction_base&> {
+  using R = std::invoke_result_t<F, pqxx::transaction_base&>;
+  static_assert(detail::IsResult<R>::value, "the statement scope returns Result<T> or Status");
+  if (!tx.open()) return Fail("transaction has already been committed or rolled back");
+  try {
+    return fn(tx.work());
+  } catch (const std::exception& e) {
+    // Server-side failures abort the transaction; a row that cannot be
+    // mapped here does not.
+    if (dynamic_cast<const pqxx::failure*>(&e)) tx.MarkAborted();
+    return Fail(ToError(e));
+  }
+}
+
+// Like RunIn in the context's transaction, or in an autocommit statement
+// scope on a pooled connection when it carries none.
 template <class F>
 auto Run(const appcontext::Context& ctx, Pool& pool, F&& fn) -> std::invoke_result_t<F, pqxx::transaction_base&> {
   using R = std::invoke_result_t<F, pqxx::transaction_base&>;
   static_assert(detail::IsResult<R>::value, "the statement scope returns Result<T> or Status");
-  if (const auto& tx = ctx.Tx()) {
-    if (!tx->open()) return Fail("transaction has already been committed or rolled back");
-    try {
-      return fn(tx->work());
-    } catch (const std::exception& e) {
-      // Server-side failures abort the transaction; a row that cannot be
-      // mapped here does not.
-      if (dynamic_cast<const pqxx::failure*>(&e)) tx->MarkAborted();
-      return Fail(ToError(e));
-    }
-  }
+  if (const auto& tx = ctx.Tx()) return RunIn(*tx, fn);
   auto lease = pool.Acquire();
   if (!lease) return Fail(lease.error());
   try {

@@ -107,13 +107,7 @@ Status InventoryMovementRepositoryImpl::Create(const Context& ctx, InventoryMove
 
 Status InventoryMovementRepositoryImpl::CreateWithTransaction(db::Transaction& tx,
                                                               InventoryMovement& movement) const {
-  if (!tx.open()) return Fail("transaction has already been committed or rolled back");
-  try {
-    return db::Insert(tx.work(), T(), movement);
-  } catch (const std::exception& e) {
-    if (dynamic_cast<const pqxx::failure*>(&e)) tx.MarkAborted();
-    return Fail(db::ToError(e));
-  }
+  return db::RunIn(tx, [&](pqxx::transaction_base& w) { return db::Insert(w, T(), movement); });
 }
 
 Status InventoryMovementRepositoryImpl::CreateInBatches(const Context& ctx, std::vector<InventoryMovement>& movements,
