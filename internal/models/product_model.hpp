@@ -5,8 +5,10 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "internal/db/query.hpp"
+#include "internal/models/product_variant_model.hpp"
 #include "internal/util/time.hpp"
 
 namespace pos::models {
@@ -49,14 +51,6 @@ struct Product {
   double GetProfitMargin() const { return Price == 0 ? 0 : (Price - Cost) / Price * 100; }
   bool IsValidPrice() const { return Price > 0 && Cost >= 0 && Cost < Price; }
 };
-
-}  // namespace pos::models
-
-#include <vector>
-
-#include "internal/models/product_variant_model.hpp"
-
-namespace pos::models {
 
 struct CreateProductRequest {
   boost::uuids::uuid OrganizationID{};
