@@ -1,6 +1,7 @@
 #include "internal/processor/category_processor.hpp"
 
 #include "internal/mappers/category_mapper.hpp"
+#include "internal/processor/processor_util.hpp"
 #include "internal/util/paging.hpp"
 
 namespace pos::processor {
@@ -11,12 +12,7 @@ std::shared_ptr<CategoryProcessorImpl> NewCategoryProcessorImpl(
 }
 
 Result<entities::Category> CategoryProcessorImpl::ownCategory(const Context& ctx, const UUID& id) const {
-  auto category = categoryRepo_->GetByID(ctx, id);
-  if (!category) return Fail(category.error().Wrap("category not found"));
-  if (category->OrganizationID != appcontext::FromGinContext(ctx).OrganizationID) {
-    return Fail(ErrRecordNotFound().Wrap("category not found"));
-  }
-  return category;
+  return OwnedBy(categoryRepo_->GetByID(ctx, id), CallerOrganization(ctx), "category not found");
 }
 
 Status CategoryProcessorImpl::nameFree(const Context& ctx, const UUID& org_id, const std::string& name,

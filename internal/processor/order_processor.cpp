@@ -8,6 +8,7 @@
 
 #include "internal/mappers/order_mapper.hpp"
 #include "internal/mappers/payment_mapper.hpp"
+#include "internal/processor/processor_util.hpp"
 #include "internal/util/money.hpp"
 #include "internal/util/paging.hpp"
 #include "internal/util/uuid.hpp"
@@ -40,25 +41,18 @@ std::shared_ptr<OrderProcessorImpl> NewOrderProcessorImpl(OrderProcessorDeps dep
 
 Result<entities::Outlet> OrderProcessorImpl::ownOutlet(const Context& ctx, const UUID& outlet_id,
                                                        const UUID& organization_id) const {
-  auto outlet = d_.outlets->GetByID(ctx, outlet_id);
-  if (!outlet) return Fail(outlet.error().Wrap("outlet not found"));
-  if (outlet->OrganizationID != organization_id) return Fail(ErrRecordNotFound().Wrap("outlet not found"));
-  return outlet;
+  return OwnedBy(d_.outlets->GetByID(ctx, outlet_id), organization_id, "outlet not found");
 }
 
 Result<Order> OrderProcessorImpl::lockOwnOrder(const Context& ctx, const UUID& order_id,
                                                const UUID& organization_id) const {
-  auto order = d_.orders->LockByID(ctx, order_id);
-  if (!order) return Fail(order.error().Wrap("order not found"));
-  if (order->OrganizationID != organization_id) return Fail(ErrRecordNotFound().Wrap("order not found"));
-  return order;
+  return OwnedBy(d_.orders->LockByID(ctx, order_id), organization_id, "order not found");
 }
 
 Result<OrderItem> OrderProcessorImpl::priceItem(const Context& ctx, const models::CreateOrderItemRequest& req,
                                                 const UUID& organization_id) const {
-  auto product = d_.products->GetByID(ctx, req.product_id);
-  if (!product) return Fail(product.error().Wrap("product not found"));
-  if (product->OrganizationID != organization_id) return Fail(ErrRecordNotFound().Wrap("product not found"));
+  auto product = OwnedBy(d_.products->GetByID(ctx, req.product_id), organization_id, "product not found");
+  if (!product) return Fail(product.error());
   double unit_price = product->Price;
   double unit_cost = product->Cost;
   if (req.product_variant_id) {
@@ -191,9 +185,8 @@ Result<models::AddToOrderResponse> OrderProcessorImpl::AddToOrder(const Context&
 
 Result<models::OrderResponse> OrderProcessorImpl::GetOrderByID(const Context& ctx, const UUID& order_id,
                                                                const UUID& organization_id) const {
-  auto order = d_.orders->GetWithRelations(ctx, order_id);
-  if (!order) return Fail(order.error().Wrap("order not found"));
-  if (order->OrganizationID != organization_id) return Fail(ErrRecordNotFound().Wrap("order not found"));
+  auto order = OwnedBy(d_.orders->GetWithRelations(ctx, order_id), organization_id, "order not found");
+  if (!order) return Fail(order.error());
   return mappers::OrderEntityToResponse(*order);
 }
 
@@ -303,10 +296,7 @@ double AmountPaid(const std::vector<entities::Payment>& payments) {
 
 Result<entities::PaymentMethod> OrderProcessorImpl::ownPaymentMethod(const Context& ctx, const UUID& id,
                                                                      const UUID& organization_id) const {
-  auto method = d_.paymentMethods->GetByID(ctx, id);
-  if (!method) return Fail(method.error().Wrap("payment method not found"));
-  if (method->OrganizationID != organization_id) return Fail(ErrRecordNotFound().Wrap("payment method not found"));
-  return method;
+  return OwnedBy(d_.paymentMethods->GetByID(ctx, id), organization_id, "payment method not found");
 }
 
 Result<models::PaymentResponse> OrderProcessorImpl::CreatePayment(const Context& ctx,

@@ -1,5 +1,7 @@
 #include "internal/processor/outlet_setting_processor.hpp"
 
+#include "internal/processor/processor_util.hpp"
+
 namespace pos::processor {
 
 std::shared_ptr<OutletSettingProcessorImpl> NewOutletSettingProcessorImpl(
@@ -11,10 +13,7 @@ std::shared_ptr<OutletSettingProcessorImpl> NewOutletSettingProcessorImpl(
 // A missing outlet and another organization's outlet answer alike.
 Result<entities::Outlet> OutletSettingProcessorImpl::checkOutlet(const Context& ctx, const UUID& outlet_id,
                                                                  const UUID& organization_id) const {
-  auto outlet = outletRepo_->GetByID(ctx, outlet_id);
-  if (!outlet) return Fail(outlet.error().Wrap("outlet not found"));
-  if (outlet->OrganizationID != organization_id) return Fail(ErrRecordNotFound().Wrap("outlet not found"));
-  return outlet;
+  return OwnedBy(outletRepo_->GetByID(ctx, outlet_id), organization_id, "outlet not found");
 }
 
 Result<contract::OutletPrinterSettings> OutletSettingProcessorImpl::GetPrinterSettings(

@@ -1,6 +1,7 @@
 #include "internal/processor/payment_method_processor.hpp"
 
 #include "internal/mappers/payment_method_mapper.hpp"
+#include "internal/processor/processor_util.hpp"
 #include "internal/util/paging.hpp"
 #include "internal/util/strings.hpp"
 
@@ -20,10 +21,7 @@ std::shared_ptr<PaymentMethodProcessorImpl> NewPaymentMethodProcessorImpl(
 
 Result<entities::PaymentMethod> PaymentMethodProcessorImpl::ownMethod(const Context& ctx, const UUID& id,
                                                                       const UUID& organization_id) const {
-  auto m = paymentMethodRepo_->GetByID(ctx, id);
-  if (!m) return Fail(m.error().Wrap("payment method not found"));
-  if (m->OrganizationID != organization_id) return Fail(ErrRecordNotFound().Wrap("payment method not found"));
-  return m;
+  return OwnedBy(paymentMethodRepo_->GetByID(ctx, id), organization_id, "payment method not found");
 }
 
 Status PaymentMethodProcessorImpl::checkNameFree(const Context& ctx, const UUID& organization_id,

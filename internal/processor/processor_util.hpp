@@ -1,6 +1,8 @@
 #pragma once
 // The tenancy rule of the catalog and stock processors: a record of another
 // organization is answered exactly like a missing one ("record not found").
+#include <string_view>
+
 #include "internal/appcontext/context.hpp"
 #include "internal/repository/outlet_repository.hpp"
 #include "internal/repository/product_repository.hpp"
@@ -10,6 +12,15 @@ namespace pos::processor {
 // The caller's organization, from the request context.
 inline entities::UUID CallerOrganization(const appcontext::Context& ctx) {
   return appcontext::FromGinContext(ctx).OrganizationID;
+}
+
+// A looked-up record of the given organization: a failed lookup and another
+// organization's record ("record not found") both wrapped in `not_found`.
+template <class E>
+Result<E> OwnedBy(Result<E> found, const entities::UUID& organization_id, std::string_view not_found) {
+  if (!found) return Fail(found.error().Wrap(not_found));
+  if (found->OrganizationID != organization_id) return Fail(ErrRecordNotFound().Wrap(not_found));
+  return found;
 }
 
 // The product of the caller's organization; the lookup's failure unchanged.

@@ -1,5 +1,6 @@
 #include "internal/processor/table_processor.hpp"
 
+#include "internal/processor/processor_util.hpp"
 #include "internal/util/paging.hpp"
 
 namespace pos::processor {
@@ -66,9 +67,9 @@ Result<models::TableResponse> TableProcessor::withOrder(const Context& ctx, cons
 Result<models::TableResponse> TableProcessor::Create(const Context& ctx, const models::CreateTableRequest& req,
                                                      const UUID& organization_id) const {
   // Only outlets of the caller's organization take tables.
-  auto outlet = outletRepo_->GetByID(ctx, req.outlet_id);
-  if (!outlet) return Fail(outlet.error().Wrap("outlet not found"));
-  if (outlet->OrganizationID != organization_id) return Fail(ErrRecordNotFound().Wrap("outlet not found"));
+  if (auto outlet = OwnedBy(outletRepo_->GetByID(ctx, req.outlet_id), organization_id, "outlet not found"); !outlet) {
+    return Fail(outlet.error());
+  }
 
   entities::Table t;
   t.OrganizationID = organization_id;

@@ -1,6 +1,7 @@
 #include "internal/processor/unit_processor.hpp"
 
 #include "internal/mappers/unit_mapper.hpp"
+#include "internal/processor/processor_util.hpp"
 #include "internal/util/paging.hpp"
 #include "internal/util/uuid.hpp"
 
@@ -14,9 +15,9 @@ std::shared_ptr<UnitProcessorImpl> NewUnitProcessorImpl(std::shared_ptr<const re
 Status CheckOwnOutlet(const repository::OutletRepository& outlets, const Context& ctx, const UUID& org_id,
                       const std::optional<UUID>& outlet_id) {
   if (!outlet_id) return Ok();
-  auto outlet = outlets.GetByID(ctx, *outlet_id);
-  if (!outlet) return Fail(outlet.error().Wrap("outlet not found"));
-  if (outlet->OrganizationID != org_id) return Fail(ErrRecordNotFound().Wrap("outlet not found"));
+  if (auto outlet = OwnedBy(outlets.GetByID(ctx, *outlet_id), org_id, "outlet not found"); !outlet) {
+    return Fail(outlet.error());
+  }
   return Ok();
 }
 

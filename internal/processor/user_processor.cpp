@@ -1,6 +1,7 @@
 #include "internal/processor/user_processor.hpp"
 
 #include "internal/mappers/user_mapper.hpp"
+#include "internal/processor/processor_util.hpp"
 #include "internal/util/paging.hpp"
 #include "internal/util/password.hpp"
 
@@ -77,9 +78,9 @@ Result<User> UserProcessorImpl::LiveUser(const Context& ctx, Result<User> user) 
 }
 
 Status UserProcessorImpl::CheckOutlet(const Context& ctx, const UUID& organization_id, const UUID& outlet_id) const {
-  auto outlet = outletRepo_->GetByID(ctx, outlet_id);
-  if (!outlet) return Fail(outlet.error().Wrap("outlet not found"));
-  if (outlet->OrganizationID != organization_id) return Fail(ErrRecordNotFound().Wrap("outlet not found"));
+  if (auto outlet = OwnedBy(outletRepo_->GetByID(ctx, outlet_id), organization_id, "outlet not found"); !outlet) {
+    return Fail(outlet.error());
+  }
   return Ok();
 }
 
