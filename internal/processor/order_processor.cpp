@@ -20,12 +20,6 @@ using entities::OrderItem;
 
 namespace {
 
-struct PricedItems {
-  std::vector<OrderItem> items;
-  double subtotal = 0;
-  double cost = 0;
-};
-
 // Keys of `from` replace the stored ones; a missing map starts empty.
 void MergeMetadata(entities::Metadata& into, const db::JsonMap& from) {
   if (!from.value.is_object()) return;
@@ -77,6 +71,19 @@ Result<OrderItem> OrderProcessorImpl::priceItem(const Context& ctx, const models
   return item;
 }
 
+Result<OrderProcessorImpl::PricedItems> OrderProcessorImpl::priceItems(
+    const Context& ctx, const std::vector<models::CreateOrderItemRequest>& reqs, const UUID& organization_id) const {
+  PricedItems priced;
+  for (const auto& r : reqs) {
+    auto item = priceItem(ctx, r, organization_id);
+    if (!item) return Fail(item.error());
+    priced.subtotal += item->TotalPrice;
+    priced.cost += item->TotalCost;
+    priced.items.push_back(std::move(*item));
+  }
+  return priced;
+}
+
 Result<models::OrderResponse> OrderProcessorImpl::CreateOrder(const Context& ctx, const models::CreateOrderRequest& req,
                                                               const UUID& organization_id) const {
   // The outlet is checked before a number is drawn, so no counter row is made
@@ -86,16 +93,10 @@ Result<models::OrderResponse> OrderProcessorImpl::CreateOrder(const Context& ctx
   auto number = d_.orders->GetNextOrderNumber(ctx, organization_id, req.outlet_id);
   if (!number) return Fail(number.error().Wrap("failed to generate order number"));
 
-  PricedItems priced;
-  for (const auto& r : req.order_items) {
-    auto item = priceItem(ctx, r, organization_id);
-    if (!item) return Fail(item.error());
-    priced.subtotal += item->TotalPrice;
-    priced.cost += item->TotalCost;
-    priced.items.push_back(std::move(*item));
-  }
-  const double tax = outlet->TaxRate * priced.subtotal;
-  const double total = priced.subtotal + tax;
+  auto priced = priceItems(ctx, req.order_items, organization_id);
+  if (!priced) return Fail(priced.error());
+  const double tax = outlet->TaxRate * priced->subtotal;
+  const double total = priced->subtotal + tax;
 
   Order order;
   order.Metadata = req.metadata;
@@ -107,18 +108,18 @@ Result<models::OrderResponse> OrderProcessorImpl::CreateOrder(const Context& ctx
   order.TableNumber = req.table_number;
   order.OrderType = req.order_type;
   order.Status = std::string(entities::kOrderStatusPending);
-  order.Subtotal = priced.subtotal;
+  order.Subtotal = priced->subtotal;
   order.TaxAmount = tax;
   order.TotalAmount = total;
-  order.TotalCost = priced.cost;
+  order.TotalCost = priced->cost;
   order.RemainingAmount = total;
   order.PaymentStatus = std::string(entities::kOrderPaymentPending);
 
   Order created;
   auto st = d_.tx->WithTransaction(ctx, [&](const Context& tx) -> Status {
     if (auto s = d_.orders->Create(tx, order); !s) return Fail(s.error().Wrap("failed to create order"));
-    for (auto& item : priced.items) item.OrderID = order.ID;
-    if (auto s = d_.items->CreateMany(tx, priced.items); !s) return Fail(s.error().Wrap("failed to create order item"));
+    for (auto& item : priced->items) item.OrderID = order.ID;
+    if (auto s = d_.items->CreateMany(tx, priced->items); !s) return Fail(s.error().Wrap("failed to create order item"));
     auto back = d_.orders->GetWithRelations(tx, order.ID);
     if (!back) return Fail(back.error().Wrap("failed to retrieve created order"));
     created = std::move(*back);
@@ -142,17 +143,11 @@ Result<models::AddToOrderResponse> OrderProcessorImpl::AddToOrder(const Context&
     auto outlet = d_.outlets->GetByID(tx, order->OutletID);
     if (!outlet) return Fail(outlet.error().Wrap("outlet not found"));
 
-    PricedItems priced;
-    for (const auto& r : req.order_items) {
-      auto item = priceItem(tx, r, organization_id);
-      if (!item) return Fail(item.error());
-      item->OrderID = order->ID;
-      priced.subtotal += item->TotalPrice;
-      priced.cost += item->TotalCost;
-      priced.items.push_back(std::move(*item));
-    }
-    const double subtotal = order->Subtotal + priced.subtotal;
-    const double total_cost = order->TotalCost + priced.cost;
+    auto priced = priceItems(tx, req.order_items, organization_id);
+    if (!priced) return Fail(priced.error());
+    for (auto& item : priced->items) item.OrderID = order->ID;
+    const double subtotal = order->Subtotal + priced->subtotal;
+    const double total_cost = order->TotalCost + priced->cost;
     const double tax = outlet->TaxRate * subtotal;
     const double total = subtotal + tax - order->DiscountAmount;
     auto paid = d_.payments->GetTotalPaidByOrderID(tx, order->ID);
@@ -169,13 +164,13 @@ Result<models::AddToOrderResponse> OrderProcessorImpl::AddToOrder(const Context&
       sets.emplace_back("metadata", db::ToParam(order->Metadata));
     }
     if (auto s = d_.orders->UpdateColumns(tx, order->ID, sets); !s) return Fail(s.error().Wrap("failed to update order"));
-    if (auto s = d_.items->CreateMany(tx, priced.items); !s) return Fail(s.error().Wrap("failed to create order item"));
+    if (auto s = d_.items->CreateMany(tx, priced->items); !s) return Fail(s.error().Wrap("failed to create order item"));
     auto back = d_.orders->GetWithRelations(tx, order->ID);
     if (!back) return Fail(back.error().Wrap("failed to retrieve updated order"));
 
     out.order_id = order_id;
     out.order_number = back->OrderNumber;
-    for (const auto& item : priced.items) out.added_items.push_back(mappers::OrderItemEntityToResponse(item));
+    for (const auto& item : priced->items) out.added_items.push_back(mappers::OrderItemEntityToResponse(item));
     out.updated_order = mappers::OrderEntityToResponse(*back);
     return Ok();
   });

@@ -103,8 +103,16 @@ class OrderProcessorImpl final : public OrderProcessor {
                      const UUID& refunded_by, const UUID& organization_id) const override;
 
  private:
+  struct PricedItems {
+    std::vector<entities::OrderItem> items;
+    double subtotal = 0;
+    double cost = 0;
+  };
   Result<entities::OrderItem> priceItem(const Context& ctx, const models::CreateOrderItemRequest& req,
                                         const UUID& organization_id) const;
+  // The lines priced in request order, with their summed prices and costs.
+  Result<PricedItems> priceItems(const Context& ctx, const std::vector<models::CreateOrderItemRequest>& reqs,
+                                 const UUID& organization_id) const;
   Result<entities::Outlet> ownOutlet(const Context& ctx, const UUID& outlet_id, const UUID& organization_id) const;
   // The order locked for the unit of work; another organization's is missing.
   Result<entities::Order> lockOwnOrder(const Context& ctx, const UUID& order_id, const UUID& organization_id) const;
