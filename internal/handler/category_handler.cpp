@@ -34,9 +34,8 @@ void CategoryHandler::CreateCategory(router::Context& c) const {
   const auto info = appcontext::FromGinContext(c.Ctx());
   auto req = router::BindJSON<contract::CreateCategoryRequest>(c);
   if (!req) {
-    logger::FromContext(c.Ctx()).WithError(req.error()).Error(std::string(kCreate) + " -> request binding failed");
-    Refuse(c, constants::kCodeMissingValue, req.error().message(), kCreate);
-    return;
+    return RefuseLogged(c, constants::kCodeMissingValue, req.error().message(), kCreate, "request binding failed",
+                        req.error());
   }
   if (auto f = categoryValidator_->ValidateCreateCategoryRequest(&*req)) return RefuseInvalid(c, *f, kCreate);
   Answer(c, categoryService_->CreateCategory(c.Ctx(), info, *req), kCreate, "Failed to create category from service");
@@ -73,9 +72,8 @@ void CategoryHandler::UpdateCategory(router::Context& c) const {
   if (!id) return;
   auto req = router::BindJSON<contract::UpdateCategoryRequest>(c);
   if (!req) {
-    logger::FromContext(c.Ctx()).WithError(req.error()).Error(std::string(kUpdate) + " -> request binding failed");
-    Refuse(c, constants::kCodeMissingValue, "Invalid request body", kUpdate);
-    return;
+    return RefuseLogged(c, constants::kCodeMissingValue, "Invalid request body", kUpdate, "request binding failed",
+                        req.error());
   }
   if (auto f = categoryValidator_->ValidateUpdateCategoryRequest(&*req)) return RefuseInvalid(c, *f, kUpdate);
   Answer(c, categoryService_->UpdateCategory(c.Ctx(), *id, *req), kUpdate, "Failed to update category from service");

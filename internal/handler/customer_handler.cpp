@@ -18,17 +18,12 @@ constexpr std::string_view kDelete = "CustomerHandler::DeleteCustomer";
 constexpr std::string_view kSetDefault = "CustomerHandler::SetDefaultCustomer";
 constexpr std::string_view kGetDefault = "CustomerHandler::GetDefaultCustomer";
 
-void LogFailure(router::Context& c, std::string_view op, std::string_view line, const Error& err) {
-  logger::FromContext(c.Ctx()).WithError(err).Error(std::string(op) + " -> " + std::string(line));
-}
-
 // The body bound into T, or the "303" refusal (logged) and nothing.
 template <class T>
 std::optional<T> Body(router::Context& c, std::string_view op) {
   auto req = router::BindJSON<T>(c);
   if (!req) {
-    LogFailure(c, op, "request binding failed", req.error());
-    Refuse(c, constants::kCodeMissingValue, req.error().message(), op);
+    RefuseLogged(c, constants::kCodeMissingValue, req.error().message(), op, "request binding failed", req.error());
     return std::nullopt;
   }
   return std::move(*req);
@@ -37,8 +32,7 @@ std::optional<T> Body(router::Context& c, std::string_view op) {
 // A validator failure becomes its own code (logged); true when the request passed.
 bool Passed(router::Context& c, std::string_view op, const std::optional<validator::CodedFailure>& f) {
   if (!f) return true;
-  LogFailure(c, op, "request validation failed", Error(f->message));
-  Refuse(c, f->code, f->message, op);
+  RefuseLogged(c, f->code, f->message, op, "request validation failed", Error(f->message));
   return false;
 }
 
@@ -46,7 +40,7 @@ bool Passed(router::Context& c, std::string_view op, const std::optional<validat
 template <class R, class ToJson>
 void Reply(router::Context& c, const R& result, std::string_view op, std::string_view failure_line, ToJson to_json) {
   if (!result) {
-    LogFailure(c, op, failure_line, result.error());
+    logger::FromContext(c.Ctx()).WithError(result.error()).Error(std::string(op) + " -> " + std::string(failure_line));
     util::HandleResponse(c,
                          contract::BuildErrorResponse(std::string(constants::kCodeInternal), "customer_service",
                                                       result.error().message()),

@@ -52,9 +52,8 @@ void OrganizationHandler::UpdateOrganization(router::Context& c) const {
   if (!id) return;
   auto req = router::BindJSON<contract::UpdateOrganizationRequest>(c);
   if (!req) {
-    logger::FromContext(c.Ctx()).WithError(req.error()).Error(std::string(kUpdate) + " -> request binding failed");
-    Refuse(c, constants::kCodeMissingValue, "Invalid request body", kUpdate);
-    return;
+    return RefuseLogged(c, constants::kCodeMissingValue, "Invalid request body", kUpdate, "request binding failed",
+                        req.error());
   }
   if (auto f = organizationValidator_->ValidateUpdateOrganizationRequest(&*req)) {
     Refuse(c, f->code, f->message, kUpdate);

@@ -53,9 +53,8 @@ void OutletHandler::UpdateOutlet(router::Context& c) const {
   if (!id) return;
   auto req = router::BindJSON<contract::UpdateOutletRequest>(c);
   if (!req) {
-    logger::FromContext(c.Ctx()).WithError(req.error()).Error(std::string(kUpdate) + " -> Failed to bind JSON");
-    Refuse(c, constants::kCodeInvalidValue, "Invalid request body", kUpdate);
-    return;
+    return RefuseLogged(c, constants::kCodeInvalidValue, "Invalid request body", kUpdate, "Failed to bind JSON",
+                        req.error());
   }
   req->organization_id = appcontext::FromGinContext(c.Ctx()).OrganizationID;
   if (auto f = outletValidator_->ValidateUpdateOutletRequest(*req)) {

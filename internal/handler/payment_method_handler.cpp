@@ -3,7 +3,6 @@
 #include "internal/constants/error_codes.hpp"
 #include "internal/handler/handler_util.hpp"
 #include "internal/handler/paging_query.hpp"
-#include "internal/logger/logger.hpp"
 #include "internal/router/binding.hpp"
 
 namespace pos::handler {
@@ -20,12 +19,6 @@ std::optional<util::UUID> MethodID(router::Context& c, std::string_view op) {
   return PathID(c, op, "Invalid payment method ID");
 }
 
-void LogFailure(router::Context& c, std::string_view op, std::string_view line, const Error* err = nullptr) {
-  auto entry = logger::FromContext(c.Ctx());
-  if (err) entry = entry.WithError(*err);
-  entry.Error(std::string(op) + " -> " + std::string(line));
-}
-
 }  // namespace
 
 std::shared_ptr<PaymentMethodHandler> NewPaymentMethodHandler(
@@ -37,9 +30,8 @@ std::shared_ptr<PaymentMethodHandler> NewPaymentMethodHandler(
 void PaymentMethodHandler::CreatePaymentMethod(router::Context& c) const {
   auto req = router::BindJSON<contract::CreatePaymentMethodRequest>(c);
   if (!req) {
-    LogFailure(c, kCreate, "request binding failed", &req.error());
-    Refuse(c, constants::kCodeMissingValue, req.error().message(), kCreate);
-    return;
+    return RefuseLogged(c, constants::kCodeMissingValue, req.error().message(), kCreate, "request binding failed",
+                        req.error());
   }
   if (auto f = paymentMethodValidator_->ValidateCreatePaymentMethodRequest(*req)) {
     Refuse(c, f->code, f->message, kCreate);
@@ -70,10 +62,7 @@ void PaymentMethodHandler::ListPaymentMethods(router::Context& c) const {
   req.type = router::QueryText(c, "type");
   req.is_active = router::QueryBool(c, "is_active");
   if (auto f = paymentMethodValidator_->ValidateListPaymentMethodsRequest(req)) {
-    const Error err(f->message);
-    LogFailure(c, kList, "request validation failed", &err);
-    Refuse(c, f->code, f->message, kList);
-    return;
+    return RefuseLogged(c, f->code, f->message, kList, "request validation failed", Error(f->message));
   }
   Answer(c, paymentMethodService_->ListPaymentMethods(c.Ctx(), req), kList,
          "Failed to list payment methods from service");
@@ -84,9 +73,8 @@ void PaymentMethodHandler::UpdatePaymentMethod(router::Context& c) const {
   if (!id) return;
   auto req = router::BindJSON<contract::UpdatePaymentMethodRequest>(c);
   if (!req) {
-    LogFailure(c, kUpdate, "request binding failed", &req.error());
-    Refuse(c, constants::kCodeMissingValue, "Invalid request body", kUpdate);
-    return;
+    return RefuseLogged(c, constants::kCodeMissingValue, "Invalid request body", kUpdate, "request binding failed",
+                        req.error());
   }
   if (auto f = paymentMethodValidator_->ValidateUpdatePaymentMethodRequest(*req)) {
     Refuse(c, f->code, f->message, kUpdate);

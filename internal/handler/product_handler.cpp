@@ -30,9 +30,8 @@ void ProductHandler::CreateProduct(router::Context& c) const {
   const auto info = appcontext::FromGinContext(c.Ctx());
   auto req = router::BindJSON<contract::CreateProductRequest>(c);
   if (!req) {
-    logger::FromContext(c.Ctx()).WithError(req.error()).Error(std::string(kCreate) + " -> request binding failed");
-    Refuse(c, constants::kCodeMissingValue, req.error().message(), kCreate);
-    return;
+    return RefuseLogged(c, constants::kCodeMissingValue, req.error().message(), kCreate, "request binding failed",
+                        req.error());
   }
   if (auto f = productValidator_->ValidateCreateProductRequest(&*req)) return Refuse(c, f->code, f->message, kCreate);
   Answer(c, productService_->CreateProduct(c.Ctx(), info, *req), kCreate, "Failed to create product from service");
@@ -70,9 +69,8 @@ void ProductHandler::UpdateProduct(router::Context& c) const {
   if (!id) return;
   auto req = router::BindJSON<contract::UpdateProductRequest>(c);
   if (!req) {
-    logger::FromContext(c.Ctx()).WithError(req.error()).Error(std::string(kUpdate) + " -> request binding failed");
-    Refuse(c, constants::kCodeMissingValue, "Invalid request body", kUpdate);
-    return;
+    return RefuseLogged(c, constants::kCodeMissingValue, "Invalid request body", kUpdate, "request binding failed",
+                        req.error());
   }
   if (auto f = productValidator_->ValidateUpdateProductRequest(&*req)) return Refuse(c, f->code, f->message, kUpdate);
   Answer(c, productService_->UpdateProduct(c.Ctx(), *id, *req), kUpdate, "Failed to update product from service");

@@ -3,7 +3,6 @@
 #include "internal/constants/error_codes.hpp"
 #include "internal/handler/handler_util.hpp"
 #include "internal/handler/paging_query.hpp"
-#include "internal/logger/logger.hpp"
 #include "internal/router/binding.hpp"
 #include "internal/util/uuid.hpp"
 
@@ -12,23 +11,17 @@ namespace {
 
 std::string Op(std::string_view method) { return "TableHandler::" + std::string(method); }
 
-void LogFailure(router::Context& c, const std::string& op, std::string_view event, const Error& err) {
-  logger::FromContext(c.Ctx()).WithError(err).Error(op + " -> " + std::string(event));
-}
-
 // The body decoded and checked; otherwise the refusal ("303" or "304", logged) and nothing.
 template <class T>
 std::optional<T> Checked(router::Context& c, const std::string& op, Status (validator::TableValidator::*check)(const T&) const,
                          const validator::TableValidator& v) {
   auto req = router::BindJSON<T>(c);
   if (!req) {
-    LogFailure(c, op, "request binding failed", req.error());
-    Refuse(c, constants::kCodeMissingValue, req.error().message(), op);
+    RefuseLogged(c, constants::kCodeMissingValue, req.error().message(), op, "request binding failed", req.error());
     return std::nullopt;
   }
   if (auto st = (v.*check)(*req); !st) {
-    LogFailure(c, op, "validation failed", st.error());
-    Refuse(c, constants::kCodeFieldRules, st.error().message(), op);
+    RefuseLogged(c, constants::kCodeFieldRules, st.error().message(), op, "validation failed", st.error());
     return std::nullopt;
   }
   return std::move(*req);
@@ -74,9 +67,7 @@ void TableHandler::List(router::Context& c) const {
   q.page = paging.page;
   q.limit = paging.limit;
   if (auto st = tableValidator_->ValidateListTablesQuery(q); !st) {
-    LogFailure(c, op, "validation failed", st.error());
-    Refuse(c, constants::kCodeFieldRules, st.error().message(), op);
-    return;
+    return RefuseLogged(c, constants::kCodeFieldRules, st.error().message(), op, "validation failed", st.error());
   }
   Answer(c, tableService_->ListTables(c.Ctx(), q), op, "service failed");
 }
