@@ -3,21 +3,13 @@
 #include "internal/constants/error_codes.hpp"
 #include "internal/entities/entity_common.hpp"
 #include "internal/util/text.hpp"
+#include "internal/validator/validator_util.hpp"
 
 namespace pos::validator {
 namespace {
 
 using constants::kCodeInvalidValue;
 using constants::kCodeMissingValue;
-
-std::optional<CodedFailure> Refuse(std::string message, std::string_view code) {
-  return CodedFailure{std::move(message), std::string(code)};
-}
-
-std::optional<CodedFailure> CheckName(const std::string& name) {
-  if (name.empty() || name.size() > 255) return Refuse("name must be between 1 and 255 characters", kCodeInvalidValue);
-  return std::nullopt;
-}
 
 std::optional<CodedFailure> CheckDescription(const std::optional<std::string>& description) {
   if (description && description->size() > 1000) {
@@ -42,7 +34,7 @@ std::optional<CodedFailure> CategoryValidatorImpl::ValidateCreateCategoryRequest
     const contract::CreateCategoryRequest* req) const {
   if (!req) return Refuse("request body is required", kCodeMissingValue);
   if (util::IsBlank(req->name)) return Refuse("name is required", kCodeMissingValue);
-  if (auto f = CheckName(req->name)) return f;
+  if (auto f = CheckNameLength(req->name)) return f;
   if (auto f = CheckDescription(req->description)) return f;
   return CheckBusinessType(req->business_type);
 }
@@ -55,7 +47,7 @@ std::optional<CodedFailure> CategoryValidatorImpl::ValidateUpdateCategoryRequest
   }
   if (req->name) {
     if (util::IsBlank(*req->name)) return Refuse("name cannot be empty", kCodeInvalidValue);
-    if (auto f = CheckName(*req->name)) return f;
+    if (auto f = CheckNameLength(*req->name)) return f;
   }
   if (auto f = CheckDescription(req->description)) return f;
   return CheckBusinessType(req->business_type);

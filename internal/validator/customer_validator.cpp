@@ -1,13 +1,10 @@
 #include "internal/validator/customer_validator.hpp"
 
 #include "internal/util/text.hpp"
+#include "internal/validator/validator_util.hpp"
 
 namespace pos::validator {
 namespace {
-
-std::optional<CodedFailure> Refuse(std::string message, std::string_view code) {
-  return CodedFailure{std::move(message), std::string(code)};
-}
 
 // One optional text member: trimmed (and lower-cased where asked) in place,
 // then neither empty nor longer than max bytes.

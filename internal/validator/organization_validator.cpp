@@ -4,6 +4,7 @@
 #include "internal/entities/entity_common.hpp"
 #include "internal/util/validation.hpp"
 #include "internal/validator/user_validator.hpp"
+#include "internal/validator/validator_util.hpp"
 
 namespace pos::validator {
 namespace {
@@ -13,10 +14,6 @@ using constants::kCodeMissingValue;
 
 // Empty once white space (Unicode's, not only ASCII's) is removed at both ends.
 bool Blank(std::string_view s) { return IsBlank(s); }
-
-std::optional<CodedFailure> Refuse(std::string message, std::string_view code) {
-  return CodedFailure{std::move(message), std::string(code)};
-}
 
 }  // namespace
 
