@@ -269,14 +269,25 @@ namespace {
 
 bool IsCancelled(const OrderItem& item) { return item.Status == entities::kOrderItemCancelled; }
 
-// The first item id named twice in a request, if any.
+// Refuses a request naming an item twice, by the first repeated id.
 template <class List>
-std::optional<UUID> RepeatedItem(const List& items) {
+Status EachItemOnce(const List& items) {
   std::set<UUID> seen;
   for (const auto& it : items) {
-    if (!seen.insert(it.order_item_id).second) return it.order_item_id;
+    if (!seen.insert(it.order_item_id).second) {
+      return Fail("order item " + util::ToString(it.order_item_id) + " is listed more than once");
+    }
   }
-  return std::nullopt;
+  return Ok();
+}
+
+// The item when it is one of the order's lines.
+Result<OrderItem> ItemOfOrder(const Context& ctx, const repository::OrderItemRepository& items, const UUID& item_id,
+                              const UUID& order_id) {
+  auto item = items.GetByID(ctx, item_id);
+  if (!item) return Fail(item.error().Wrap("order item not found"));
+  if (item->OrderID != order_id) return Fail("order item does not belong to this order");
+  return item;
 }
 
 // What every payment of the order brought in, refunded ones included: the cap
@@ -563,15 +574,14 @@ Status OrderProcessorImpl::VoidOrder(const Context& ctx, const models::VoidOrder
     if (req.type == "ALL") return void_all("failed to void order");
     if (req.type != "ITEM") return Fail("invalid void type: must be 'ALL' or 'ITEM'");
     if (req.items.empty()) return Fail("items list is required when voiding specific items");
-    if (auto twice = RepeatedItem(req.items)) return Fail("order item " + util::ToString(*twice) + " is listed more than once");
+    if (auto st = EachItemOnce(req.items); !st) return Fail(st.error());
 
     double voided_amount = 0, voided_cost = 0;
     for (std::size_t i = 0; i < req.items.size(); ++i) {
       const auto& r = req.items[i];
       const auto n = i + 1;
-      auto item = d_.items->GetByID(tx, r.order_item_id);
-      if (!item) return Fail(item.error().Wrap("order item not found"));
-      if (item->OrderID != order->ID) return Fail("order item does not belong to this order");
+      auto item = ItemOfOrder(tx, *d_.items, r.order_item_id, order->ID);
+      if (!item) return Fail(item.error());
       // Voiding cancelled units again would lower the totals twice.
       if (IsCancelled(*item)) return Fail(fmt::format("order item {} is already cancelled", n));
       if (r.quantity > item->Quantity) return Fail(fmt::format("void quantity cannot exceed original quantity for item {}", n));
@@ -615,13 +625,10 @@ Status OrderProcessorImpl::RefundOrder(const Context& ctx, const UUID& order_id,
       }
       refund = *req.refund_amount;
     } else {
-      if (auto twice = RepeatedItem(req.order_items)) {
-        return Fail("order item " + util::ToString(*twice) + " is listed more than once");
-      }
+      if (auto st = EachItemOnce(req.order_items); !st) return Fail(st.error());
       for (const auto& r : req.order_items) {
-        auto item = d_.items->GetByID(tx, r.order_item_id);
-        if (!item) return Fail(item.error().Wrap("order item not found"));
-        if (item->OrderID != order->ID) return Fail("order item does not belong to this order");
+        auto item = ItemOfOrder(tx, *d_.items, r.order_item_id, order->ID);
+        if (!item) return Fail(item.error());
         if (IsCancelled(*item) || item->IsFullyRefunded) {
           return Fail("order item " + util::ToString(item->ID) + " is already cancelled or fully refunded");
         }
