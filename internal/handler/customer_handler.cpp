@@ -47,7 +47,7 @@ void Reply(router::Context& c, const R& result, std::string_view op, std::string
                          op);
     return;
   }
-  util::HandleResponse(c, contract::BuildSuccessResponse(to_json(result)), op);
+  Succeed(c, to_json(result), op);
 }
 
 auto CustomerJson = [](const Result<contract::CustomerResponse>& r) { return r->ToJson(); };

@@ -2,6 +2,7 @@
 
 #include "internal/constants/error_codes.hpp"
 #include "internal/contract/order_contract.hpp"
+#include "internal/handler/handler_util.hpp"
 #include "internal/logger/logger.hpp"
 #include "internal/mappers/payment_mapper.hpp"
 #include "internal/router/binding.hpp"
@@ -26,10 +27,6 @@ constexpr std::string_view kRefund = "OrderHandler::RefundOrder";
 void Failure(router::Context& c, std::string_view op, std::string_view code, std::string cause) {
   logger::FromContext(c.Ctx()).WithField("error", cause).Error(std::string(op) + " -> " + std::string(code));
   util::HandleResponse(c, contract::BuildErrorResponse(std::string(code), std::string(op), std::move(cause)), op);
-}
-
-void Success(router::Context& c, std::string_view op, contract::Json data) {
-  util::HandleResponse(c, contract::BuildSuccessResponse(std::move(data)), op);
 }
 
 // The path id, or the "invalid_id" answer (with the parser's text unless a cause is given).
@@ -67,7 +64,7 @@ void OrderHandler::CreateOrder(router::Context& c) const {
   req.user_id = info.UserID;
   auto order = orderService_->CreateOrder(c.Ctx(), req, info.OrganizationID);
   if (!order) return Failure(c, kCreate, constants::kCodeInternalError, order.error().message());
-  Success(c, kCreate, transformer::OrderModelToContract(*order).ToJson());
+  Succeed(c, transformer::OrderModelToContract(*order).ToJson(), kCreate);
 }
 
 void OrderHandler::AddToOrder(router::Context& c) const {
@@ -78,7 +75,7 @@ void OrderHandler::AddToOrder(router::Context& c) const {
   if (!body) return;
   auto res = orderService_->AddToOrder(c.Ctx(), *id, transformer::AddToOrderRequestToModel(*body), info.OrganizationID);
   if (!res) return Failure(c, kAdd, constants::kCodeInternalError, res.error().message());
-  Success(c, kAdd, transformer::AddToOrderModelToContract(*res).ToJson());
+  Succeed(c, transformer::AddToOrderModelToContract(*res).ToJson(), kAdd);
 }
 
 void OrderHandler::GetOrderByID(router::Context& c) const {
@@ -87,7 +84,7 @@ void OrderHandler::GetOrderByID(router::Context& c) const {
   if (!id) return;
   auto order = orderService_->GetOrderByID(c.Ctx(), *id, info.OrganizationID);
   if (!order) return Failure(c, kGet, constants::kCodeInternalError, order.error().message());
-  Success(c, kGet, transformer::OrderModelToContract(*order).ToJson());
+  Succeed(c, transformer::OrderModelToContract(*order).ToJson(), kGet);
 }
 
 void OrderHandler::ListOrders(router::Context& c) const {
@@ -115,7 +112,7 @@ void OrderHandler::ListOrders(router::Context& c) const {
   req.organization_id = info.OrganizationID;
   auto res = orderService_->ListOrders(c.Ctx(), req);
   if (!res) return Failure(c, kList, constants::kCodeInternalError, res.error().message());
-  Success(c, kList, transformer::ListOrdersModelToContract(*res).ToJson());
+  Succeed(c, transformer::ListOrdersModelToContract(*res).ToJson(), kList);
 }
 
 void OrderHandler::UpdateOrder(router::Context& c) const {
@@ -127,7 +124,7 @@ void OrderHandler::UpdateOrder(router::Context& c) const {
   auto order =
       orderService_->UpdateOrder(c.Ctx(), *id, transformer::UpdateOrderRequestToModel(*body), info.OrganizationID);
   if (!order) return Failure(c, kUpdate, constants::kCodeInternalError, order.error().message());
-  Success(c, kUpdate, transformer::OrderModelToContract(*order).ToJson());
+  Succeed(c, transformer::OrderModelToContract(*order).ToJson(), kUpdate);
 }
 
 void OrderHandler::SetOrderCustomer(router::Context& c) const {
@@ -139,7 +136,7 @@ void OrderHandler::SetOrderCustomer(router::Context& c) const {
   auto res = orderService_->SetOrderCustomer(c.Ctx(), *id, {body->customer_id}, info.OrganizationID);
   if (!res) return Failure(c, kCustomer, constants::kCodeInternalError, res.error().message());
   contract::SetOrderCustomerResponse out{res->order_id, res->customer_id, res->message};
-  Success(c, kCustomer, out.ToJson());
+  Succeed(c, out.ToJson(), kCustomer);
 }
 
 // --- payments, split bills, voids and refunds --------------------------------
@@ -154,7 +151,7 @@ void OrderHandler::CreatePayment(router::Context& c) const {
   auto payment = orderService_->CreatePayment(c.Ctx(), transformer::CreatePaymentRequestToModel(*body),
                                               info.OrganizationID);
   if (!payment) return Failure(c, kPay, constants::kCodeInternalError, payment.error().message());
-  Success(c, kPay, mappers::PaymentModelToContract(*payment).ToJson());
+  Succeed(c, mappers::PaymentModelToContract(*payment).ToJson(), kPay);
 }
 
 void OrderHandler::RefundPayment(router::Context& c) const {
@@ -170,7 +167,7 @@ void OrderHandler::RefundPayment(router::Context& c) const {
   auto st = orderService_->RefundPayment(c.Ctx(), *id, body->refund_amount, body->reason.value_or(""), info.UserID,
                                          info.OrganizationID);
   if (!st) return Failure(c, kRefundPay, constants::kCodeInternalError, st.error().message());
-  Success(c, kRefundPay, contract::Json());
+  Succeed(c, contract::Json(), kRefundPay);
 }
 
 void OrderHandler::SplitBill(router::Context& c) const {
@@ -183,7 +180,7 @@ void OrderHandler::SplitBill(router::Context& c) const {
   body->organization_id = info.OrganizationID;
   auto res = orderService_->SplitBill(c.Ctx(), transformer::SplitBillRequestToModel(*body));
   if (!res) return Failure(c, kSplit, constants::kCodeInternalError, res.error().message());
-  Success(c, kSplit, transformer::SplitBillModelToContract(*res).ToJson());
+  Succeed(c, transformer::SplitBillModelToContract(*res).ToJson(), kSplit);
 }
 
 void OrderHandler::VoidOrder(router::Context& c) const {
@@ -196,7 +193,7 @@ void OrderHandler::VoidOrder(router::Context& c) const {
   auto st = orderService_->VoidOrder(c.Ctx(), transformer::VoidOrderRequestToModel(*body), info.UserID,
                                      info.OrganizationID);
   if (!st) return Failure(c, kVoid, constants::kCodeInternalError, st.error().message());
-  Success(c, kVoid, contract::Json{{"message", "Order voided successfully"}});
+  Succeed(c, contract::Json{{"message", "Order voided successfully"}}, kVoid);
 }
 
 void OrderHandler::RefundOrder(router::Context& c) const {
@@ -211,7 +208,7 @@ void OrderHandler::RefundOrder(router::Context& c) const {
   }
   auto st = orderService_->RefundOrder(c.Ctx(), *id, req, info.UserID, info.OrganizationID);
   if (!st) return Failure(c, kRefund, constants::kCodeInternalError, st.error().message());
-  Success(c, kRefund, contract::Json());
+  Succeed(c, contract::Json(), kRefund);
 }
 
 }  // namespace pos::handler
