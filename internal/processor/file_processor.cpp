@@ -1,6 +1,7 @@
 #include "internal/processor/file_processor.hpp"
 
 #include "internal/mappers/file_mapper.hpp"
+#include "internal/processor/processor_util.hpp"
 #include "internal/util/strings.hpp"
 #include "internal/util/uuid.hpp"
 
@@ -80,13 +81,8 @@ Result<models::FileResponse> FileProcessorImpl::UploadFile(const Context& ctx, c
 }
 
 Result<entities::File> FileProcessorImpl::ownFile(const Context& ctx, const UUID& id) const {
-  auto file = fileRepo_->GetByID(ctx, id);
-  if (!file) return Fail(file.error().Wrap("failed to get file"));
   // Another organization's file reads as no file at all.
-  if (file->OrganizationID != appcontext::FromGinContext(ctx).OrganizationID) {
-    return Fail(ErrRecordNotFound().Wrap("failed to get file"));
-  }
-  return file;
+  return OwnedBy(fileRepo_->GetByID(ctx, id), CallerOrganization(ctx), "failed to get file");
 }
 
 Result<models::FileResponse> FileProcessorImpl::GetFileByID(const Context& ctx, const UUID& id) const {

@@ -18,11 +18,8 @@ std::shared_ptr<ProductProcessorImpl> NewProductProcessorImpl(
 }
 
 Status ProductProcessorImpl::checkCategory(const Context& ctx, const UUID& category_id) const {
-  auto category = categoryRepo_->GetByID(ctx, category_id);
-  if (category && category->OrganizationID != CallerOrganization(ctx)) {
-    return Fail(ErrRecordNotFound().Wrap("invalid category"));
-  }
-  if (!category) return Fail(category.error().Wrap("invalid category"));
+  auto category = OwnedBy(categoryRepo_->GetByID(ctx, category_id), CallerOrganization(ctx), "invalid category");
+  if (!category) return Fail(category.error());
   return Ok();
 }
 
@@ -185,11 +182,8 @@ Status ProductProcessorImpl::DeleteProduct(const Context& ctx, const UUID& id) c
 }
 
 Result<models::ProductResponse> ProductProcessorImpl::GetProductByID(const Context& ctx, const UUID& id) const {
-  auto product = productRepo_->GetWithCategory(ctx, id);
-  if (product && product->OrganizationID != CallerOrganization(ctx)) {
-    return Fail(ErrRecordNotFound().Wrap("product not found"));
-  }
-  if (!product) return Fail(product.error().Wrap("product not found"));
+  auto product = OwnedBy(productRepo_->GetWithCategory(ctx, id), CallerOrganization(ctx), "product not found");
+  if (!product) return Fail(product.error());
   return mappers::ProductEntityToResponse(*product);
 }
 

@@ -1,6 +1,7 @@
 #include "internal/processor/product_recipe_processor.hpp"
 
 #include "internal/mappers/product_recipe_mapper.hpp"
+#include "internal/processor/processor_util.hpp"
 #include "internal/util/uuid.hpp"
 
 namespace pos::processor {
@@ -32,10 +33,10 @@ Result<List> Responses(Result<std::vector<ProductRecipe>> rows, std::string_view
 
 Result<contract::ProductRecipeResponse> ProductRecipeProcessorImpl::Create(
     const Context& ctx, const UUID& org_id, const contract::CreateProductRecipeRequest& req) const {
-  auto product = productRepo_->GetByID(ctx, req.product_id);
-  if (!product) return Fail(product.error().Wrap("invalid product"));
   // Another organization's product is answered like a missing one.
-  if (product->OrganizationID != org_id) return Fail(ErrRecordNotFound().Wrap("invalid product"));
+  if (auto product = OwnedBy(productRepo_->GetByID(ctx, req.product_id), org_id, "invalid product"); !product) {
+    return Fail(product.error());
+  }
   if (auto ingredient = ingredientRepo_->GetByID(ctx, req.ingredient_id, org_id); !ingredient) {
     return Fail(ingredient.error().Wrap("invalid ingredient"));
   }
