@@ -2,6 +2,7 @@
 
 #include "internal/constants/error_codes.hpp"
 #include "internal/mappers/organization_mapper.hpp"
+#include "internal/util/paging.hpp"
 
 namespace pos::service {
 namespace {
@@ -54,7 +55,7 @@ contract::Response OrganizationServiceImpl::ListOrganizations(const Context& ctx
   out.total_count = list->total;
   out.page = req.page;
   out.limit = req.limit;
-  out.total_pages = list->total / req.limit + (list->total % req.limit != 0 ? 1 : 0);
+  out.total_pages = util::TotalPages(list->total, req.limit);
   return contract::BuildSuccessResponse(out.ToJson());
 }
 

@@ -1,7 +1,10 @@
 #include "internal/service/outlet_service.hpp"
 
+#include <algorithm>
+
 #include "internal/constants/error_codes.hpp"
 #include "internal/mappers/outlet_mapper.hpp"
+#include "internal/util/paging.hpp"
 
 namespace pos::service {
 namespace {
@@ -24,8 +27,9 @@ contract::Response OutletServiceImpl::GetOutletByID(const Context& ctx, const UU
 }
 
 contract::Response OutletServiceImpl::ListOutlets(const Context& ctx, const contract::ListOutletsRequest& req) const {
-  const std::int64_t page = req.page < 1 ? 1 : req.page;
-  const int limit = req.limit < 1 ? 10 : (req.limit > 100 ? 100 : static_cast<int>(req.limit));
+  const auto paging = util::ClampPaging(req.page, req.limit);
+  const std::int64_t page = paging.page;
+  const int limit = static_cast<int>(paging.limit);
   auto list = outletProcessor_->ListOutletsByOrganization(ctx, req.organization_id, page, limit);
   if (!list) return ServiceFailure(list.error());
 
@@ -35,8 +39,8 @@ contract::Response OutletServiceImpl::ListOutlets(const Context& ctx, const cont
   out.total_count = list->total;
   out.page = page;
   out.limit = limit;
-  const auto pages = (list->total + limit - 1) / limit;
-  out.total_pages = pages == 0 ? 1 : pages;
+  // No rows still count as one page.
+  out.total_pages = std::max<std::int64_t>(1, util::TotalPages(list->total, limit));
   return contract::BuildSuccessResponse(out.ToJson());
 }
 

@@ -1,6 +1,9 @@
 #include "internal/service/user_service.hpp"
 
+#include <algorithm>
+
 #include "internal/mappers/user_mapper.hpp"
+#include "internal/util/paging.hpp"
 
 namespace pos::service {
 namespace {
@@ -58,20 +61,20 @@ Result<contract::UserResponse> UserServiceImpl::GetUserByID(const Context& ctx, 
 Result<contract::ListUsersResponse> UserServiceImpl::ListUsers(const Context& ctx,
                                                                const contract::ListUsersRequest& req) const {
   // Clamped again here for callers that skip the validator.
-  const std::int64_t page = req.Page < 1 ? 1 : req.Page;
-  const int limit = req.Limit < 1 ? 10 : (req.Limit > 100 ? 100 : static_cast<int>(req.Limit));
+  const auto paging = util::ClampPaging(req.Page, req.Limit);
+  const std::int64_t page = paging.page;
+  const int limit = static_cast<int>(paging.limit);
   const models::UserListFilters filters{.Role = req.Role, .OutletID = req.OutletID, .IsActive = req.IsActive};
   auto list = userProcessor_->ListUsers(ctx, req.OrganizationID, page, limit, filters);
   if (!list) return Fail(list.error());
   contract::ListUsersResponse out;
   out.Users.reserve(list->Users.size());
   for (const auto& u : list->Users) out.Users.push_back(mappers::UserModelResponseToResponse(u));
-  const std::int64_t pages = (list->Total + limit - 1) / limit;
   out.Pagination = contract::PaginationResponse{
       .total_count = list->Total,
       .page = page,
       .limit = limit,
-      .total_pages = pages == 0 ? 1 : pages,
+      .total_pages = std::max<std::int64_t>(1, util::TotalPages(list->Total, limit)),  // no rows: one page
   };
   return out;
 }
