@@ -541,11 +541,12 @@ Result<models::SplitBillResponse> OrderProcessorImpl::SplitBill(const Context& c
       if (!found) return Fail(found.error().Wrap("customer not found or does not belong to the organization"));
       customer = {found->ID, found->Name};
     }
+    const auto so_far = static_cast<std::int64_t>(payments->size());
     Result<models::SplitBillResponse> res = Fail("invalid split type: must be AMOUNT or ITEM");
     if (req.IsAmount()) {
-      res = d_.splits->SplitByAmount(tx, *order, req, customer);
+      res = d_.splits->SplitByAmount(tx, *order, req, customer, so_far);
     } else if (req.IsItem()) {
-      res = d_.splits->SplitByItem(tx, *order, req, customer);
+      res = d_.splits->SplitByItem(tx, *order, req, customer, so_far);
     }
     if (!res) return Fail(res.error());
     out = std::move(*res);

@@ -36,12 +36,9 @@ std::shared_ptr<SplitBillProcessorImpl> NewSplitBillProcessorImpl(
 
 Result<entities::Payment> SplitBillProcessorImpl::createSplitPayment(const Context& ctx, const Order& order,
                                                                      const models::SplitBillRequest& req,
-                                                                     double amount, std::string_view type,
+                                                                     std::int64_t n, double amount, std::string_view type,
                                                                      std::string description,
                                                                      db::Json metadata) const {
-  auto existing = payments_->GetByOrderID(ctx, order.ID);
-  if (!existing) return Fail(existing.error().Wrap("failed to get existing payments"));
-  const auto n = static_cast<std::int64_t>(existing->size());
   entities::Payment p;
   p.OrderID = order.ID;
   p.PaymentMethodID = req.payment_method_id;
@@ -73,14 +70,15 @@ Status SplitBillProcessorImpl::updateOrderAfterSplit(const Context& ctx, Order& 
 
 Result<models::SplitBillResponse> SplitBillProcessorImpl::SplitByAmount(const Context& ctx, Order& order,
                                                                         const models::SplitBillRequest& req,
-                                                                        const SplitCustomer& customer) const {
+                                                                        const SplitCustomer& customer,
+                                                                        std::int64_t payments_so_far) const {
   auto paid = payments_->GetTotalPaidByOrderID(ctx, order.ID);
   if (!paid) return Fail(paid.error().Wrap("failed to get total paid amount"));
   const double remaining = order.TotalAmount - *paid;
   if (util::Cents(remaining) < util::Cents(req.amount)) {
     return Fail(fmt::format("split amount {:.2f} cannot exceed remaining balance {:.2f}", req.amount, remaining));
   }
-  auto payment = createSplitPayment(ctx, order, req, req.amount, entities::kSplitTypeAmount,
+  auto payment = createSplitPayment(ctx, order, req, payments_so_far, req.amount, entities::kSplitTypeAmount,
                                     "Split payment for customer", db::Json{{"split_type", "AMOUNT"}});
   if (!payment) return Fail(payment.error());
   SetMetadata(order, db::Json{{"last_split_payment_id", Text(payment->ID)},
@@ -102,7 +100,8 @@ Result<models::SplitBillResponse> SplitBillProcessorImpl::SplitByAmount(const Co
 
 Result<models::SplitBillResponse> SplitBillProcessorImpl::SplitByItem(const Context& ctx, Order& order,
                                                                       const models::SplitBillRequest& req,
-                                                                      const SplitCustomer& customer) const {
+                                                                      const SplitCustomer& customer,
+                                                                      std::int64_t payments_so_far) const {
   const std::string order_id = Text(order.ID);
   if (req.items.empty()) return Fail("split bill request must contain at least one item");
   auto outlet = outlets_->GetByID(ctx, order.OutletID);
@@ -161,7 +160,7 @@ Result<models::SplitBillResponse> SplitBillProcessorImpl::SplitByItem(const Cont
     return Fail(fmt::format("split amount {:.2f} cannot exceed remaining balance {:.2f}", amount, remaining));
   }
 
-  auto payment = createSplitPayment(ctx, order, req, amount, entities::kSplitTypeItem,
+  auto payment = createSplitPayment(ctx, order, req, payments_so_far, amount, entities::kSplitTypeItem,
                                     "Split payment by items for customer: " + customer.name,
                                     db::Json{{"split_type", "ITEM"},
                                              {"customer_id", Text(req.customer_id.value_or(UUID{}))},

@@ -3,6 +3,7 @@
 // items, with the order's balance and statuses following. The order processor
 // makes the common checks under the order's row lock and calls these inside
 // the same unit of work.
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -24,10 +25,12 @@ class SplitBillProcessor {
   virtual ~SplitBillProcessor() = default;
   virtual Result<models::SplitBillResponse> SplitByAmount(const appcontext::Context& ctx, entities::Order& order,
                                                           const models::SplitBillRequest& req,
-                                                          const SplitCustomer& customer) const = 0;
+                                                          const SplitCustomer& customer,
+                                                          std::int64_t payments_so_far) const = 0;
   virtual Result<models::SplitBillResponse> SplitByItem(const appcontext::Context& ctx, entities::Order& order,
                                                         const models::SplitBillRequest& req,
-                                                        const SplitCustomer& customer) const = 0;
+                                                        const SplitCustomer& customer,
+                                                        std::int64_t payments_so_far) const = 0;
 };
 
 class SplitBillProcessorImpl final : public SplitBillProcessor {
@@ -45,15 +48,18 @@ class SplitBillProcessorImpl final : public SplitBillProcessor {
 
   Result<models::SplitBillResponse> SplitByAmount(const appcontext::Context& ctx, entities::Order& order,
                                                   const models::SplitBillRequest& req,
-                                                  const SplitCustomer& customer) const override;
+                                                  const SplitCustomer& customer,
+                                                  std::int64_t payments_so_far) const override;
   Result<models::SplitBillResponse> SplitByItem(const appcontext::Context& ctx, entities::Order& order,
                                                 const models::SplitBillRequest& req,
-                                                const SplitCustomer& customer) const override;
+                                                const SplitCustomer& customer,
+                                                std::int64_t payments_so_far) const override;
 
  private:
-  // The split payment n + 1 of n + 2, n being the order's payments so far.
+  // The split payment n + 1 of n + 2, n being the order's payments so far
+  // (as the order processor read them under the order's lock).
   Result<entities::Payment> createSplitPayment(const appcontext::Context& ctx, const entities::Order& order,
-                                               const models::SplitBillRequest& req, double amount,
+                                               const models::SplitBillRequest& req, std::int64_t n, double amount,
                                                std::string_view type, std::string description,
                                                db::Json metadata) const;
   // The balance and statuses after a split of `amount` on top of `paid`; saves the order.
