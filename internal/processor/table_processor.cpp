@@ -64,6 +64,18 @@ Result<models::TableResponse> TableProcessor::withOrder(const Context& ctx, cons
   return mapTableToResponse(t, &*order);
 }
 
+Result<std::vector<models::TableResponse>> TableProcessor::withOrders(const Context& ctx,
+                                                                      const std::vector<entities::Table>& rows) const {
+  std::vector<models::TableResponse> out;
+  out.reserve(rows.size());
+  for (const auto& t : rows) {
+    auto r = withOrder(ctx, t);
+    if (!r) return Fail(r.error());
+    out.push_back(std::move(*r));
+  }
+  return out;
+}
+
 Result<models::TableResponse> TableProcessor::Create(const Context& ctx, const models::CreateTableRequest& req,
                                                      const UUID& organization_id) const {
   // Only outlets of the caller's organization take tables.
@@ -125,13 +137,10 @@ Result<models::ListTablesResponse> TableProcessor::List(const Context& ctx, cons
                                      req.search,          req.page,      req.limit};
   auto page = tableRepo_->List(ctx, filter);
   if (!page) return Fail(page.error());
+  auto tables = withOrders(ctx, page->rows);
+  if (!tables) return Fail(tables.error());
   models::ListTablesResponse out;
-  out.tables.reserve(page->rows.size());
-  for (const auto& t : page->rows) {
-    auto r = withOrder(ctx, t);
-    if (!r) return Fail(r.error());
-    out.tables.push_back(std::move(*r));
-  }
+  out.tables = std::move(*tables);
   out.total_count = page->total;
   out.page = req.page;
   out.limit = req.limit;
@@ -185,14 +194,7 @@ Result<std::vector<models::TableResponse>> TableProcessor::GetOccupiedTables(con
                                                                              const UUID& organization_id) const {
   auto rows = tableRepo_->GetOccupiedTables(ctx, outlet_id, organization_id);
   if (!rows) return Fail(rows.error());
-  std::vector<models::TableResponse> out;
-  out.reserve(rows->size());
-  for (const auto& t : *rows) {
-    auto r = withOrder(ctx, t);
-    if (!r) return Fail(r.error());
-    out.push_back(std::move(*r));
-  }
-  return out;
+  return withOrders(ctx, *rows);
 }
 
 }  // namespace pos::processor

@@ -56,6 +56,8 @@ class TableProcessor {
   Result<entities::Table> ownTable(const Context& ctx, const UUID& id, const UUID& organization_id) const;
   // The table's answer with its order when it links one that can be read.
   Result<models::TableResponse> withOrder(const Context& ctx, const entities::Table& t) const;
+  Result<std::vector<models::TableResponse>> withOrders(const Context& ctx,
+                                                        const std::vector<entities::Table>& rows) const;
 
   std::shared_ptr<const repository::TableRepositoryInterface> tableRepo_;
   std::shared_ptr<const TableOrderLookup> orderLookup_;
