@@ -1,5 +1,7 @@
 #include "internal/app/server.hpp"
 
+#include "internal/app/worker_pool.hpp"
+
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
@@ -40,8 +42,8 @@ std::string ListenError(const std::string& port, const error_code& ec, std::stri
 struct Server::Shared {
   std::shared_ptr<const router::Engine> engine;
   ServerOptions options;
-  std::unique_ptr<net::thread_pool> pool;
-  std::unique_ptr<net::thread_pool> hashing;
+  std::unique_ptr<WorkerPool> pool;
+  std::unique_ptr<WorkerPool> hashing;
   std::atomic<bool> stopping{false};
   std::atomic<int>* active = nullptr;
   std::mutex mu;
@@ -71,13 +73,13 @@ namespace {
 // queued at its deadline is not run (false): its client would not be
 // answered within the write time-out anyway.
 template <class F>
-net::awaitable<bool> RunBlocking(net::thread_pool& pool, F& f, const bool& stay,
+net::awaitable<bool> RunBlocking(WorkerPool& pool, F& f, const bool& stay,
                                  std::chrono::steady_clock::time_point deadline =
                                      std::chrono::steady_clock::time_point::max()) {
   bool ran = false;
   co_await net::async_initiate<decltype(net::use_awaitable), void()>(
       [&pool, &f, &ran, &stay, deadline](auto handler) {
-        net::post(pool, [&f, &ran, &stay, deadline, h = std::move(handler)]() mutable {
+        pool.Post([&f, &ran, &stay, deadline, h = std::move(handler)]() mutable {
           if (std::chrono::steady_clock::now() < deadline) {
             f();
             ran = true;
@@ -357,9 +359,10 @@ net::awaitable<void> AcceptLoop(Server::Worker& w, std::shared_ptr<Server::Share
 Server::Server(ServerOptions options, std::shared_ptr<const router::Engine> engine) : options_(std::move(options)) {
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
   if (options_.io_threads == 0) options_.io_threads = cores;
-  // About one worker per core measured best: more threads blocking on the
-  // database at once cut throughput by half or more (bench/profile).
-  if (options_.workers == 0) options_.workers = std::max(4u, cores);
+  // Workers spend most of a request blocked on the database, so about two
+  // per core keep the cores busy; 24 to 32 measured best on 15 cores
+  // (bench/profile), 48 and more slightly worse.
+  if (options_.workers == 0) options_.workers = std::max(4u, 2 * cores);
   // bcrypt is pure CPU: a quarter of the cores hash, the rest stay free for
   // the database routes (bench/signin-burst).
   if (options_.hashers == 0) options_.hashers = std::max(1u, cores / 4);
@@ -429,8 +432,8 @@ Status Server::Listen() {
 }
 
 void Server::Serve() {
-  shared_->pool = std::make_unique<net::thread_pool>(options_.workers);
-  shared_->hashing = std::make_unique<net::thread_pool>(options_.hashers);
+  shared_->pool = std::make_unique<WorkerPool>(options_.workers);
+  shared_->hashing = std::make_unique<WorkerPool>(options_.hashers);
   for (auto& w : workers_) {
     w->guard.emplace(w->ioc.get_executor());
     net::co_spawn(w->ioc, AcceptLoop(*w, shared_), net::detached);
@@ -472,8 +475,8 @@ void Server::StopThreads() {
     if (t.joinable()) t.join();
   }
   threads_.clear();
-  if (shared_->pool) shared_->pool->join();
-  if (shared_->hashing) shared_->hashing->join();
+  if (shared_->pool) shared_->pool->Join();
+  if (shared_->hashing) shared_->hashing->Join();
 }
 
 }  // namespace pos::app

@@ -1,0 +1,96 @@
+// The worker pool: every task runs once, queued tasks keep their order, a
+// task reaches an idle thread even when posters and workers race, and Join
+// runs what is queued before the threads end.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <latch>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "internal/app/worker_pool.hpp"
+
+namespace pos::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(WorkerPool, RunsEveryTaskOnceFromManyPosters) {
+  // Posters outnumber the threads and post while the threads go idle and
+  // wake, so hand-over and queueing race each other.
+  for (unsigned threads : {1u, 3u, 16u}) {
+    std::atomic<int> ran{0};
+    {
+      app::WorkerPool pool(threads);
+      std::vector<std::thread> posters;
+      for (int p = 0; p < 8; ++p) {
+        posters.emplace_back([&] {
+          for (int i = 0; i < 2000; ++i) pool.Post([&] { ran.fetch_add(1); });
+        });
+      }
+      for (auto& t : posters) t.join();
+      pool.Join();
+    }
+    EXPECT_EQ(ran.load(), 8 * 2000) << threads << " threads";
+  }
+}
+
+TEST(WorkerPool, QueuedTasksRunInArrivalOrderWhenTheThreadIsBusy) {
+  app::WorkerPool pool(1);
+  std::promise<void> release;
+  std::latch busy(1);
+  pool.Post([&] {
+    busy.count_down();
+    release.get_future().wait();
+  });
+  busy.wait();
+  std::vector<int> order;  // only the pool's one thread writes it
+  for (int i = 0; i < 10; ++i) pool.Post([&, i] { order.push_back(i); });
+  std::this_thread::sleep_for(20ms);
+  EXPECT_TRUE(order.empty()) << "the thread was busy";
+  release.set_value();
+  pool.Join();
+  EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+}
+
+TEST(WorkerPool, EveryThreadTakesWorkWhenTasksBlock) {
+  // As many blocking tasks as threads must all run at once: a task may only
+  // be handed to a thread that is really idle, never parked behind another.
+  constexpr unsigned kThreads = 12;
+  app::WorkerPool pool(kThreads);
+  std::latch all(kThreads);
+  std::atomic<int> finished{0};
+  for (unsigned i = 0; i < kThreads; ++i) {
+    pool.Post([&] {
+      all.arrive_and_wait();
+      finished.fetch_add(1);
+    });
+  }
+  const auto until = std::chrono::steady_clock::now() + 5s;
+  while (finished.load() < static_cast<int>(kThreads) && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(1ms);
+  }
+  EXPECT_EQ(finished.load(), static_cast<int>(kThreads));
+  pool.Join();
+}
+
+TEST(WorkerPool, JoinRunsWhatIsQueuedAndLaterTasksAreDroppedUnrun) {
+  std::atomic<int> ran{0};
+  auto dropped = std::make_shared<int>(0);
+  {
+    app::WorkerPool pool(1);
+    pool.Post([] { std::this_thread::sleep_for(20ms); });
+    for (int i = 0; i < 5; ++i) pool.Post([&] { ran.fetch_add(1); });
+    pool.Join();
+    EXPECT_EQ(ran.load(), 5);
+    pool.Post([&, dropped] { ran.fetch_add(100); });
+    EXPECT_EQ(dropped.use_count(), 1) << "the dropped task was released at once";
+  }
+  EXPECT_EQ(ran.load(), 5);
+}
+
+}  // namespace
+}  // namespace pos::testing
