@@ -63,10 +63,12 @@ class Server {
   void StopThreads();
 
   ServerOptions options_;
+  // Before the workers: sessions still count themselves out while the I/O
+  // contexts that hold them are destroyed.
+  std::atomic<int> active_{0};
   std::shared_ptr<Shared> shared_;
   std::vector<std::unique_ptr<Worker>> workers_;
   std::vector<std::thread> threads_;
-  std::atomic<int> active_{0};
   unsigned short bound_port_ = 0;
   bool serving_ = false;
 };

@@ -2,9 +2,14 @@
 
 namespace pos::app {
 
-WorkerPool::WorkerPool(unsigned threads) {
+WorkerPool::WorkerPool(unsigned threads) : slots_(threads) {
   threads_.reserve(threads);
-  for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this] { Loop(); });
+  try {
+    for (Idle& slot : slots_) threads_.emplace_back([this, &slot] { Loop(slot); });
+  } catch (...) {
+    Join();  // the threads already started end before the failure goes on
+    throw;
+  }
 }
 
 WorkerPool::~WorkerPool() { Join(); }
@@ -25,8 +30,7 @@ void WorkerPool::Post(Task task) {
   idle->ready.release();
 }
 
-void WorkerPool::Loop() {
-  Idle self;
+void WorkerPool::Loop(Idle& self) {
   for (;;) {
     Task task;
     {

@@ -26,7 +26,8 @@ class WorkerPool {
   // is done with what it runs (in arrival order). Tasks posted after Join are
   // dropped unrun.
   void Post(Task task);
-  // Runs what is queued, then ends the threads and waits for them.
+  // Runs what is queued, then ends the threads and waits for them. Not
+  // callable from one of the pool's own threads.
   void Join();
 
  private:
@@ -34,8 +35,9 @@ class WorkerPool {
     std::binary_semaphore ready{0};
     Task task;  // handed over by Post; empty means "stop"
   };
-  void Loop();
+  void Loop(Idle& self);
 
+  std::deque<Idle> slots_;  // one per thread, outliving it: a release may still be under way when it ends
   std::mutex mu_;
   std::deque<Task> queue_;   // guarded by mu_
   std::vector<Idle*> idle_;  // guarded by mu_, the last to go idle at the back

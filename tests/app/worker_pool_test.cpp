@@ -9,6 +9,7 @@
 #include <latch>
 #include <memory>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "internal/app/worker_pool.hpp"
@@ -59,22 +60,57 @@ TEST(WorkerPool, QueuedTasksRunInArrivalOrderWhenTheThreadIsBusy) {
 TEST(WorkerPool, EveryThreadTakesWorkWhenTasksBlock) {
   // As many blocking tasks as threads must all run at once: a task may only
   // be handed to a thread that is really idle, never parked behind another.
-  constexpr unsigned kThreads = 12;
+  // Each task gives up after a while, so a broken hand-off fails the test
+  // instead of hanging it.
+  constexpr int kThreads = 12;
   app::WorkerPool pool(kThreads);
-  std::latch all(kThreads);
-  std::atomic<int> finished{0};
-  for (unsigned i = 0; i < kThreads; ++i) {
+  std::atomic<int> arrived{0};
+  std::atomic<int> met{0};
+  for (int i = 0; i < kThreads; ++i) {
     pool.Post([&] {
-      all.arrive_and_wait();
-      finished.fetch_add(1);
+      arrived.fetch_add(1);
+      const auto until = std::chrono::steady_clock::now() + 5s;
+      while (arrived.load() < kThreads && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(1ms);
+      if (arrived.load() == kThreads) met.fetch_add(1);
     });
   }
-  const auto until = std::chrono::steady_clock::now() + 5s;
-  while (finished.load() < static_cast<int>(kThreads) && std::chrono::steady_clock::now() < until) {
-    std::this_thread::sleep_for(1ms);
-  }
-  EXPECT_EQ(finished.load(), static_cast<int>(kThreads));
   pool.Join();
+  EXPECT_EQ(met.load(), kThreads);
+}
+
+TEST(WorkerPool, JoinWhilePostersGoOnReleasesEveryTaskOnce) {
+  // Each task counts its runs and its destruction: whatever Join overtakes is
+  // dropped, never lost without being released, never run twice.
+  struct Counted {
+    std::atomic<int>* released;
+    explicit Counted(std::atomic<int>* r) : released(r) {}
+    Counted(Counted&& o) noexcept : released(std::exchange(o.released, nullptr)) {}
+    Counted(const Counted&) = delete;
+    ~Counted() {
+      if (released) released->fetch_add(1);
+    }
+  };
+  std::atomic<int> posted{0}, ran{0}, released{0};
+  {
+    app::WorkerPool pool(4);
+    std::atomic<bool> go_on{true};
+    std::vector<std::thread> posters;
+    for (int p = 0; p < 8; ++p) {
+      posters.emplace_back([&] {
+        while (go_on.load()) {
+          posted.fetch_add(1);
+          pool.Post([&, c = Counted(&released)] { ran.fetch_add(1); });
+        }
+      });
+    }
+    std::this_thread::sleep_for(20ms);
+    pool.Join();
+    go_on = false;
+    for (auto& t : posters) t.join();
+  }
+  EXPECT_GT(ran.load(), 0);
+  EXPECT_LE(ran.load(), posted.load());
+  EXPECT_EQ(released.load(), posted.load());
 }
 
 TEST(WorkerPool, JoinRunsWhatIsQueuedAndLaterTasksAreDroppedUnrun) {
