@@ -2,6 +2,8 @@
 
 #include <poll.h>
 
+#include <algorithm>
+
 namespace pos::db {
 
 Error ToError(const std::exception& e) {
@@ -29,6 +31,13 @@ Result<std::shared_ptr<Pool>> Pool::Open(std::string dsn, PoolOptions options) {
 }
 
 namespace {
+// The connection this thread returned last. A thread gets it back when it is
+// idle: its server process then keeps being woken by the same thread, which
+// the kernel places beside it, instead of by whichever thread comes next.
+// With 30 workers on 64 connections that took the user reload from about
+// 34 000 to about 50 000 a second (bench/profile).
+thread_local const pqxx::connection* tl_returned = nullptr;
+
 // An idle connection has nothing to read: data or end-of-file means the server
 // ended the session (restart, termination, idle time-out) while it sat here.
 bool PeerClosed(const pqxx::connection& conn) {
@@ -58,8 +67,11 @@ Result<Pool::Lease> Pool::Acquire() {
         --waiting_;
       }
       if (!idle_.empty()) {
-        c = std::move(idle_.back());
-        idle_.pop_back();
+        auto it = std::find_if(idle_.begin(), idle_.end(),
+                               [](const Conn& i) { return i.conn.get() == tl_returned; });
+        if (it == idle_.end()) it = idle_.end() - 1;  // else the one returned last
+        c = std::move(*it);
+        idle_.erase(it);
       } else {
         ++open_;
       }
@@ -92,6 +104,7 @@ void Pool::Forget() {
 }
 
 void Pool::Return(Conn c) {
+  tl_returned = c.conn.get();
   const bool usable = c.conn->is_open() && !Expired(c);
   bool wake = false;
   {

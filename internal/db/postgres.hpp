@@ -54,6 +54,8 @@ class Pool : public std::enable_shared_from_this<Pool> {
 
   static Result<std::shared_ptr<Pool>> Open(std::string dsn, PoolOptions options);
 
+  // An idle connection when there is one (the one this thread returned last,
+  // if it is idle), else a new one within the open limit, else waits.
   Result<Lease> Acquire();
   Status Ping();
 

@@ -7,7 +7,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <future>
+#include <latch>
+#include <set>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include <unistd.h>
 
@@ -150,6 +154,41 @@ TEST(Pool, ManyThreadsShareFewConnections) {
     EXPECT_LE(pool->OpenCount(), c.max_open);
     EXPECT_LE(pool->IdleCount(), c.max_idle);
   }
+}
+
+TEST(Pool, AThreadGetsBackTheConnectionItReturnedWhileItIsIdle) {
+  // Three threads hold a connection each and return them in turn, so that
+  // the one returned last is the third's; each thread then gets its own back
+  // (the same server process), not that one.
+  auto pool = OpenPool(3, 3, 0);
+  std::vector<std::string> first(3), again(3);
+  std::latch all_leased(3);
+  std::promise<void> returned[3];
+  std::promise<void> all_returned;
+  std::shared_future<void> go = all_returned.get_future().share();
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 3; ++i) {
+    threads.emplace_back([&, i] {
+      {
+        auto lease = pool->Acquire();
+        ASSERT_TRUE(lease.has_value());
+        first[i] = Scalar(*lease, "SELECT pg_backend_pid()");
+        all_leased.arrive_and_wait();
+        if (i > 0) returned[i - 1].get_future().wait();
+      }
+      returned[i].set_value();
+      go.wait();
+      auto lease = pool->Acquire();
+      ASSERT_TRUE(lease.has_value());
+      again[i] = Scalar(*lease, "SELECT pg_backend_pid()");
+    });
+  }
+  returned[2].get_future().wait();
+  EXPECT_EQ(pool->IdleCount(), 3);
+  all_returned.set_value();
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(std::set<std::string>(first.begin(), first.end()).size(), 3u);
+  EXPECT_EQ(again, first);
 }
 
 TEST(Pool, ZeroMaxOpenMeansNoLimit) {
