@@ -5,7 +5,6 @@
 
 #include <sys/resource.h>
 
-#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <thread>
@@ -191,16 +190,9 @@ void App::Initialize(const config::Config& cfg) {
   services_ = services;
 }
 
-unsigned DatabaseWorkers(unsigned cores, int max_idle) {
-  const unsigned keep = max_idle > 0 ? static_cast<unsigned>(max_idle) : 0;
-  return std::max(4u, std::min(2 * cores, std::max(cores, keep)));
-}
-
 Status App::Start(const std::string& port) {
   std::shared_ptr<const router::Engine> engine = router_->Init();
-  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  server_ = std::make_unique<Server>(
-      ServerOptions{.port = port, .workers = DatabaseWorkers(cores, db_ ? db_->options().max_idle : 0)}, engine);
+  server_ = std::make_unique<Server>(ServerOptions{.port = port}, engine);
 
   // One thread waits for the stop signals and hands them to the queue.
   boost::asio::io_context sig_ioc(1);

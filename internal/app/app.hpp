@@ -29,13 +29,6 @@ class SignalQueue {
 
 inline constexpr std::chrono::seconds kShutdownDeadline{30};
 
-// Workers for the database routes: two per core keep the cores busy while they
-// wait on PostgreSQL, but no more than the pool keeps idle connections (and at
-// least one per core). A connection returned beyond the idle limit is closed,
-// and the next statement pays for a new sign-in: with 10 idle connections, 30
-// workers served half as many requests as 15.
-unsigned DatabaseWorkers(unsigned cores, int max_idle);
-
 // Serves until a signal arrives, then shuts down within the deadline. Writes the
 // start and stop lines; a listener failure or a missed deadline is returned.
 Status ServeUntilSignal(Server& server, SignalQueue& shutdown, std::chrono::steady_clock::duration deadline);

@@ -59,8 +59,6 @@ class Pool : public std::enable_shared_from_this<Pool> {
   Result<Lease> Acquire();
   Status Ping();
 
-  const PoolOptions& options() const { return options_; }
-
   // Counts for tests and diagnostics.
   int OpenCount() const;
   int IdleCount() const;
