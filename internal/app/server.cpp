@@ -359,10 +359,10 @@ net::awaitable<void> AcceptLoop(Server::Worker& w, std::shared_ptr<Server::Share
 Server::Server(ServerOptions options, std::shared_ptr<const router::Engine> engine) : options_(std::move(options)) {
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
   if (options_.io_threads == 0) options_.io_threads = cores;
-  // Workers spend most of a request blocked on the database, so about two
-  // per core keep the cores busy; 24 to 32 measured best on 15 cores
-  // (bench/profile), 48 and more slightly worse.
-  if (options_.workers == 0) options_.workers = std::max(4u, 2 * cores);
+  // One worker per core: with each worker keeping its own database
+  // connection (the pool's affinity), 15 workers on 15 cores served about 5%
+  // more than 30 and 48 (bench/profile).
+  if (options_.workers == 0) options_.workers = std::max(4u, cores);
   // bcrypt is pure CPU: a quarter of the cores hash, the rest stay free for
   // the database routes (bench/signin-burst).
   if (options_.hashers == 0) options_.hashers = std::max(1u, cores / 4);

@@ -28,7 +28,7 @@ struct ServerOptions {
   std::chrono::seconds write_timeout{15};
   std::chrono::seconds idle_timeout{60};
   unsigned io_threads = 0;                       // 0: one per core
-  unsigned workers = 0;                          // 0: two per core
+  unsigned workers = 0;                          // 0: one per core
   unsigned hashers = 0;                          // 0: a quarter of the cores, at least one
   std::size_t body_limit = 32 * 1024 * 1024;     // largest request body accepted
 };

@@ -32,10 +32,9 @@ Result<std::shared_ptr<Pool>> Pool::Open(std::string dsn, PoolOptions options) {
 
 namespace {
 // The connection this thread returned last. A thread gets it back when it is
-// idle: its server process then keeps being woken by the same thread, which
-// the kernel places beside it, instead of by whichever thread comes next.
-// With 30 workers on 64 connections that took the user reload from about
-// 34 000 to about 50 000 a second (bench/profile).
+// idle: its server process then keeps answering the same thread instead of
+// whichever thread asks next; that took bench/profile's user reload from about
+// 34 000 to about 46 000 requests a second.
 thread_local const pqxx::connection* tl_returned = nullptr;
 
 // An idle connection has nothing to read: data or end-of-file means the server
