@@ -1,7 +1,5 @@
 #include "internal/app/server.hpp"
 
-#include "internal/app/worker_pool.hpp"
-
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
@@ -13,6 +11,8 @@
 #include <limits>
 #include <list>
 #include <optional>
+
+#include "internal/app/worker_pool.hpp"
 
 namespace pos::app {
 
