@@ -120,9 +120,15 @@ std::string ConnValue(const std::string& v) {
 }  // namespace
 
 std::string Database::DSN() const {
+  // libpq waits at least 2 s for a connect whatever is asked (and 0 means
+  // forever), so a shorter pool wait still bounds the connect at 2 s.
+  const std::string connect =
+      PoolWaitTimeoutInSecond > 0 ? " connect_timeout=" + std::to_string(std::max(PoolWaitTimeoutInSecond, 2)) : "";
+  const auto ms = [](int seconds) { return std::to_string(std::max(seconds, 0) * 1000); };
   return "host=" + ConnValue(Host) + " port=" + ConnValue(Port) + " dbname=" + ConnValue(DB) +
          " user=" + ConnValue(Username) + " password=" + ConnValue(Password) + " sslmode=" + ConnValue(SslMode) +
-         " options='-c TimeZone=Asia/Jakarta'";
+         connect + " options='-c TimeZone=Asia/Jakarta -c statement_timeout=" + ms(StatementTimeoutInSecond) +
+         " -c lock_timeout=" + ms(LockTimeoutInSecond) + "'";
 }
 
 std::string ModeFromEnv() {
@@ -163,6 +169,9 @@ std::expected<Config, LoadError> Decode(const std::string& yaml_text) {
   d.Integer(pg, "max-idle-connections-in-second", c.Database.MaxIdleConnectionsInSecond);
   d.Integer(pg, "max-open-connections-in-second", c.Database.MaxOpenConnectionsInSecond);
   d.Integer(pg, "connection-max-life-time-in-second", c.Database.ConnectionMaxLifetimeInSecond);
+  d.Integer(pg, "statement-timeout-in-second", c.Database.StatementTimeoutInSecond);
+  d.Integer(pg, "lock-timeout-in-second", c.Database.LockTimeoutInSecond);
+  d.Integer(pg, "pool-wait-timeout-in-second", c.Database.PoolWaitTimeoutInSecond);
 
   auto jwt = d.Section(root, "jwt");
   auto token = d.Section(jwt, "token");

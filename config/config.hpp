@@ -26,11 +26,19 @@ struct Database {
   int MaxIdleConnectionsInSecond = 0;
   int MaxOpenConnectionsInSecond = 0;
   std::int64_t ConnectionMaxLifetimeInSecond = 0;
+  // Deadlines, in seconds (0: none). Statement and lock time-outs are set on
+  // every connection; the pool wait bounds getting a connection, a new one's
+  // connect included.
+  int StatementTimeoutInSecond = 10;
+  int LockTimeoutInSecond = 5;
+  int PoolWaitTimeoutInSecond = 5;
 
   // Keyword/value connection text. The session zone is Asia/Jakarta for every
-  // connection; libpq has no TimeZone keyword, so it travels as a session option.
+  // connection; libpq has no TimeZone keyword, so it travels as a session
+  // option, as do the statement and lock time-outs.
   std::string DSN() const;
   std::chrono::seconds ConnectionMaxLifetime() const { return std::chrono::seconds(ConnectionMaxLifetimeInSecond); }
+  std::chrono::seconds PoolWaitTimeout() const { return std::chrono::seconds(PoolWaitTimeoutInSecond); }
 };
 
 struct Token {

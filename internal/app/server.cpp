@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "internal/app/worker_pool.hpp"
+#include "internal/contract/response.hpp"
 
 namespace pos::app {
 
@@ -100,6 +101,14 @@ void WriteFault(router::Response& res) {
   res.result(http::status::internal_server_error);
   res.set(http::field::content_type, "application/json");
   res.body() = R"({"success":false,"data":null,"errors":[{"code":"900","entity":"","cause":""}]})";
+}
+
+// A database route still queued at its write time-out is not run: its client
+// would not be answered in time, so it is told to come back.
+void WriteUnavailable(router::Response& res) {
+  res.result(http::status::service_unavailable);
+  res.set(http::field::content_type, "application/json");
+  res.body() = contract::ServiceUnavailable().ToJson().dump();
 }
 
 // The answer as it goes on the wire, exactly as an async_write would send it.
@@ -309,8 +318,9 @@ net::awaitable<void> Session(tcp::socket socket, Server::Worker& w, std::shared_
     } else if (plan->execution == router::Execution::Hashing) {
       // A burst of sign-ins queues here in arrival order, within the write time-out.
       if (!co_await RunBlocking(*sh->hashing, run, stay, std::chrono::steady_clock::now() + opt.write_timeout)) break;
-    } else {
-      co_await RunBlocking(*sh->pool, run, stay);
+    } else if (!co_await RunBlocking(*sh->pool, run, stay, std::chrono::steady_clock::now() + opt.write_timeout)) {
+      WriteUnavailable(res);
+      finish();
     }
     if (sent < wire.size()) {
       stream.expires_after(opt.write_timeout);
@@ -366,6 +376,9 @@ Server::Server(ServerOptions options, std::shared_ptr<const router::Engine> engi
   // bcrypt is pure CPU: a quarter of the cores hash, the rest stay free for
   // the database routes (bench/signin-burst).
   if (options_.hashers == 0) options_.hashers = std::max(1u, cores / 4);
+  // Workers waiting on a lock or a slow statement compute nothing: extras
+  // stand in for them, so one held row cannot take every worker.
+  if (options_.burst_workers == 0) options_.burst_workers = 3 * options_.workers;
   shared_ = std::make_shared<Shared>();
   shared_->engine = std::move(engine);
   shared_->options = options_;
@@ -432,7 +445,7 @@ Status Server::Listen() {
 }
 
 void Server::Serve() {
-  shared_->pool = std::make_unique<WorkerPool>(options_.workers);
+  shared_->pool = std::make_unique<WorkerPool>(options_.workers, WorkerPool::Burst{.extra = options_.burst_workers});
   shared_->hashing = std::make_unique<WorkerPool>(options_.hashers);
   for (auto& w : workers_) {
     w->guard.emplace(w->ioc.get_executor());

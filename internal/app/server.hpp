@@ -30,6 +30,7 @@ struct ServerOptions {
   unsigned io_threads = 0;                       // 0: one per core
   unsigned workers = 0;                          // 0: one per core
   unsigned hashers = 0;                          // 0: a quarter of the cores, at least one
+  unsigned burst_workers = 0;                    // 0: three per worker (see WorkerPool::Burst)
   std::size_t body_limit = 32 * 1024 * 1024;     // largest request body accepted
 };
 

@@ -10,6 +10,7 @@ int MapErrorCodeToHttpStatus(std::string_view code) {
   static constexpr Entry kHttpErrorMap[] = {
       {kCodeMissingValue, 400}, {kCodeFieldRules, 400}, {kCodeOutOfRange, 400},
       {kCodeInvalidValue, 400}, {kCodeNotFound, 404},   {kCodeInternal, 500},
+      {kCodeServiceUnavailable, 503},
   };
   for (const auto& e : kHttpErrorMap) {
     if (e.code == code) return e.status;

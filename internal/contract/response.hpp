@@ -71,6 +71,11 @@ struct ErrorResponse {
   Json ToJson() const;
 };
 
+// 503 when the database cannot be asked: no database text goes to the client.
+inline ErrorResponse ServiceUnavailable() {
+  return ErrorResponse{"service_unavailable", "Service temporarily unavailable", Json::object(), 503};
+}
+
 // A plain success body; data is left out when empty.
 struct SuccessResponse {
   std::string message;

@@ -15,7 +15,8 @@ Error ToError(const std::exception& e) {
     const std::string& state = sql->sqlstate();
     if (!state.empty()) text += " (SQLSTATE " + state + ")";
     if (state == "23505") return Error(text, ErrorKind::UniqueViolation);
-    if (state == "57014") return Error(text, ErrorKind::Timeout);
+    // Statement time-out (or cancel) and lock time-out.
+    if (state == "57014" || state == "55P03") return Error(text, ErrorKind::Timeout);
   }
   return Error(text);
 }
@@ -56,14 +57,19 @@ bool Pool::Expired(const Conn& c) const {
 // connection wakes a thread only when one waits. Every request takes and
 // returns a connection, so anything more under the lock holds all workers up.
 Result<Pool::Lease> Pool::Acquire() {
+  const bool bounded = options_.wait_timeout.count() > 0;
+  const auto until = std::chrono::steady_clock::now() + options_.wait_timeout;
   for (;;) {
     std::optional<Conn> c;
     {
       std::unique_lock lock(mu_);
       while (idle_.empty() && options_.max_open > 0 && open_ >= options_.max_open) {
         ++waiting_;
-        cv_.wait(lock);
+        const bool woken = !bounded || cv_.wait_until(lock, until) == std::cv_status::no_timeout;
         --waiting_;
+        if (!woken && idle_.empty() && open_ >= options_.max_open) {
+          return Fail("timed out waiting for a database connection", ErrorKind::Timeout);
+        }
       }
       if (!idle_.empty()) {
         auto it = std::find_if(idle_.begin(), idle_.end(),
@@ -143,7 +149,7 @@ int Pool::IdleCount() const {
 
 Result<std::shared_ptr<Pool>> NewPostgres(const config::Database& cfg) {
   auto pool = Pool::Open(cfg.DSN(), PoolOptions{cfg.MaxIdleConnectionsInSecond, cfg.MaxOpenConnectionsInSecond,
-                                                cfg.ConnectionMaxLifetime()});
+                                                cfg.ConnectionMaxLifetime(), cfg.PoolWaitTimeout()});
   if (!pool) return pool;
   // The first connection proves the settings; a second ping proves the pool.
   if (auto st = (*pool)->Ping(); !st) return Fail(st.error());

@@ -20,6 +20,8 @@ struct PoolOptions {
   int max_idle = 0;
   int max_open = 0;
   std::chrono::seconds max_lifetime{0};
+  // Longest wait for a connection when all max_open are out (0: no limit).
+  std::chrono::milliseconds wait_timeout{0};
 };
 
 class Pool : public std::enable_shared_from_this<Pool> {
@@ -55,7 +57,8 @@ class Pool : public std::enable_shared_from_this<Pool> {
   static Result<std::shared_ptr<Pool>> Open(std::string dsn, PoolOptions options);
 
   // An idle connection when there is one (the one this thread returned last,
-  // if it is idle), else a new one within the open limit, else waits.
+  // if it is idle), else a new one within the open limit, else waits, at most
+  // wait_timeout (then an ErrorKind::Timeout failure).
   Result<Lease> Acquire();
   Status Ping();
 

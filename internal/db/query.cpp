@@ -13,6 +13,13 @@
 
 namespace pos::db {
 
+constexpr std::string_view kBoundLockWaits =
+    "SELECT set_config('statement_timeout', current_setting('lock_timeout'), true) "
+    "WHERE current_setting('lock_timeout')::interval > interval '0' "
+    "AND (current_setting('statement_timeout')::interval = interval '0' "
+    "OR current_setting('lock_timeout')::interval < current_setting('statement_timeout')::interval)";
+void BoundLockWaits(pqxx::transaction_base& tx) { Exec(tx, kBoundLockWaits); }
+
 pqxx::result Exec(pqxx::transaction_base& tx, std::string_view sql, const Params& params) {
   const auto start = std::chrono::steady_clock::now();
   auto elapsed_ms = [&] {

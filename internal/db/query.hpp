@@ -80,6 +80,14 @@ bool Exists(pqxx::transaction_base& tx, std::string_view sql, const Params& para
 // matched none.
 Status ExecChanging(pqxx::transaction_base& tx, std::string_view sql, const Params& params);
 
+// Before a row lock in a unit of work. Waiting for a locked row is one wait
+// for its holder and, while others wait too, one in their queue before it;
+// the lock time-out bounds each alone, so a waiter could take twice as long.
+// From here to the end of the transaction no statement runs longer than the
+// lock time-out (when one is set and is the shorter), so the wait for the row
+// ends within it.
+void BoundLockWaits(pqxx::transaction_base& tx);
+
 // Field readers shared by row mapping and ad-hoc scans.
 void Read(const pqxx::field& f, std::string& out);
 void Read(const pqxx::field& f, bool& out);

@@ -14,6 +14,16 @@ void sendErrorResponse(router::Context& c, std::string message) {
   util::WriteJSON(c, 401, contract::ErrorResponse{"error", std::move(message), contract::Json::object(), 401}.ToJson());
 }
 
+// A failed token check: 401 with its text, or 503 when the database could not
+// be asked (its text stays in the log).
+void sendTokenFailure(router::Context& c, const Error& err) {
+  if (err.is(ErrorKind::Unavailable)) {
+    util::WriteJSON(c, 503, contract::ServiceUnavailable().ToJson());
+    return;
+  }
+  sendErrorResponse(c, err.message());
+}
+
 void sendValidationErrorResponse(router::Context& c, std::string message, std::string_view code) {
   const contract::Json details{{"entity", "auth_handler"}, {"error_code", code}};
   util::WriteJSON(c, 400, contract::ErrorResponse{"validation_error", std::move(message), details, 400}.ToJson());
@@ -87,7 +97,7 @@ void AuthHandler::RefreshToken(router::Context& c) const {
   auto res = authService_->RefreshToken(c.Ctx(), token);
   if (!res) {
     log.WithError(res.error()).Error("AuthHandler::RefreshToken -> Failed to refresh token");
-    sendErrorResponse(c, res.error().message());
+    sendTokenFailure(c, res.error());
     return;
   }
   log.Info("AuthHandler::RefreshToken -> Successfully refreshed token for user = " + res->User.Email);
@@ -101,7 +111,7 @@ void AuthHandler::ValidateToken(router::Context& c) const {
   auto user = authService_->ValidateToken(token);
   if (!user) {
     log.WithError(user.error()).Error("AuthHandler::ValidateToken -> Failed to validate token");
-    sendErrorResponse(c, user.error().message());
+    sendTokenFailure(c, user.error());
     return;
   }
   log.Info("AuthHandler::ValidateToken -> Successfully validated token for user = " + user->Email);
@@ -115,7 +125,7 @@ void AuthHandler::GetProfile(router::Context& c) const {
   auto user = authService_->ValidateToken(token);
   if (!user) {
     log.WithError(user.error()).Error("AuthHandler::GetProfile -> Failed to get profile");
-    sendErrorResponse(c, user.error().message());
+    sendTokenFailure(c, user.error());
     return;
   }
   log.Info("AuthHandler::GetProfile -> Successfully retrieved profile for user = " + user->Email);

@@ -150,7 +150,13 @@ void OrderHandler::CreatePayment(router::Context& c) const {
   }
   auto payment = orderService_->CreatePayment(c.Ctx(), transformer::CreatePaymentRequestToModel(*body),
                                               info.OrganizationID);
-  if (!payment) return Failure(c, kPay, constants::kCodeInternalError, payment.error().message());
+  if (!payment) {
+    // A lock or statement time-out (the order held elsewhere) rolled the
+    // payment back: 503 says that sending it again is safe.
+    const bool timed_out = payment.error().is(ErrorKind::Timeout);
+    return Failure(c, kPay, timed_out ? constants::kCodeServiceUnavailable : constants::kCodeInternalError,
+                   payment.error().message());
+  }
   Succeed(c, mappers::PaymentModelToContract(*payment).ToJson(), kPay);
 }
 

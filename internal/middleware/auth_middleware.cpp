@@ -41,6 +41,12 @@ router::HandlerFunc AuthMiddleware::RequireAuth() const {
       return;
     }
     auto user = svc->ValidateToken(token);
+    if (!user && user.error().is(ErrorKind::Unavailable)) {
+      logger::FromContext(c.Ctx()).WithError(user.error()).Error("AuthMiddleware::RequireAuth -> Token check unavailable");
+      util::WriteJSON(c, 503, contract::ServiceUnavailable().ToJson());
+      c.Abort();
+      return;
+    }
     if (!user) {
       logger::FromContext(c.Ctx()).WithError(user.error()).Error("AuthMiddleware::RequireAuth -> Invalid token");
       sendErrorResponse(c, 401, "Invalid or expired token");

@@ -308,7 +308,7 @@ Result<entities::PaymentMethod> OrderProcessorImpl::ownPaymentMethod(const Conte
 Result<models::PaymentResponse> OrderProcessorImpl::CreatePayment(const Context& ctx,
                                                                   const models::CreatePaymentRequest& req,
                                                                   const UUID& organization_id) const {
-  UUID payment_id{};
+  entities::Payment created;
   auto st = d_.tx->WithTransaction(ctx, [&](const Context& tx) -> Status {
     // Under the order's row lock: a second payment of the order waits here and
     // then finds it paid, so stock is lowered once.
@@ -340,13 +340,15 @@ Result<models::PaymentResponse> OrderProcessorImpl::CreatePayment(const Context&
     if (auto s = processInventoryAdjustments(tx, *order, payment); !s) {
       return Fail(s.error().Wrap("failed to process inventory adjustments"));
     }
-    payment_id = payment.ID;
+    // Read back inside the unit of work: once it is committed the answer is
+    // a success, and a read after the commit could still fail.
+    auto back = d_.payments->GetByID(tx, payment.ID);
+    if (!back) return Fail(back.error().Wrap("failed to retrieve created payment"));
+    created = std::move(*back);
     return Ok();
   });
   if (!st) return Fail(st.error());
-  auto created = d_.payments->GetByID(ctx, payment_id);
-  if (!created) return Fail(created.error().Wrap("failed to retrieve created payment"));
-  return mappers::PaymentEntityToResponse(*created);
+  return mappers::PaymentEntityToResponse(created);
 }
 
 Status OrderProcessorImpl::processInventoryAdjustments(const Context& ctx, const Order& order,

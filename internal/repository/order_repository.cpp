@@ -71,7 +71,10 @@ constexpr std::string_view kOrderLock = "SELECT * FROM orders WHERE id = $1 FOR 
 Result<Order> OrderRepositoryImpl::LockByID(const Context& ctx, const UUID& id) const {
   // Outside a unit of work the lock would end with the statement.
   if (!ctx.Tx()) return Fail("locking an order needs a unit of work");
-  return db::Run(ctx, *db_, [&](pqxx::transaction_base& tx) { return db::First(db::Exec(tx, kOrderLock, db::P(id)), T()); });
+  return db::Run(ctx, *db_, [&](pqxx::transaction_base& tx) {
+    db::BoundLockWaits(tx);
+    return db::First(db::Exec(tx, kOrderLock, db::P(id)), T());
+  });
 }
 
 Result<Order> OrderRepositoryImpl::GetWithRelations(const Context& ctx, const UUID& id) const {

@@ -55,7 +55,12 @@ Result<contract::UserResponse> AuthServiceImpl::reload(const appcontext::Context
   auto user_id = parseToken(token);
   if (!user_id) return Fail(user_id.error().Wrap("invalid token"));
   auto user = userProcessor->GetUserByID(ctx, *user_id);
-  // The processor's own "user not found: ..." is the reason, prefixed once more.
+  // The processor's own "user not found: ..." is the reason, prefixed once
+  // more. Only a missing (or deleted) user refuses the token: any other
+  // failure says nothing about it, so it is an outage.
+  if (!user && !user.error().is(ErrorKind::NotFound)) {
+    return Fail(Error(user.error().Wrap("user not found").message(), ErrorKind::Unavailable));
+  }
   if (!user) return Fail(user.error().Wrap("user not found"));
   if (!user->IsActive) return Fail("user account is deactivated");
   return mappers::UserModelResponseToResponse(*user);

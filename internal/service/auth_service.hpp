@@ -21,6 +21,8 @@ class AuthService {
  public:
   virtual ~AuthService() = default;
   // Checks the token and reloads its user; refuses inactive or missing users.
+  // A reload that fails otherwise (the database cannot be asked) fails with
+  // ErrorKind::Unavailable: it refuses nothing.
   virtual Result<contract::UserResponse> ValidateToken(std::string_view token) const = 0;
   virtual Result<contract::LoginResponse> Login(const appcontext::Context& /*ctx*/,
                                                 const contract::LoginRequest& /*req*/) const {

@@ -15,7 +15,8 @@ enum class ErrorKind {
   NotFound,         // a lookup found no row ("record not found")
   UniqueViolation,  // the database refused a duplicate key
   Validation,       // field rules failed; field_errors() lists them
-  Timeout,
+  Timeout,          // a statement, lock or pool wait ran out of time
+  Unavailable,      // the database could not be asked at all (outage, shortage, time-out)
 };
 
 // One failed field rule of the declarative validator.

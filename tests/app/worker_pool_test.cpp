@@ -128,5 +128,71 @@ TEST(WorkerPool, JoinRunsWhatIsQueuedAndLaterTasksAreDroppedUnrun) {
   EXPECT_EQ(ran.load(), 5);
 }
 
+// Poll until pred holds or the time is up; the result of the last look.
+template <class P>
+bool Eventually(P pred, std::chrono::milliseconds within = 3s) {
+  const auto until = std::chrono::steady_clock::now() + within;
+  while (!pred()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(5ms);
+  }
+  return true;
+}
+
+TEST(WorkerPool, HeldUpThreadsAreMatchedByExtrasUpToTheAllowanceThatEndAgain) {
+  app::WorkerPool pool(2, {.extra = 3, .stuck = 20ms});
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::atomic<int> holding{0};
+  // Six tasks that wait (a held lock): two fixed threads and three extras at
+  // most, so one of them still queues.
+  for (int i = 0; i < 6; ++i) {
+    pool.Post([&, released] {
+      holding.fetch_add(1);
+      released.wait_for(10s);
+      holding.fetch_sub(1);
+    });
+  }
+  EXPECT_TRUE(Eventually([&] { return holding.load() == 5; })) << holding.load();
+  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(holding.load(), 5) << "no more than the allowance";
+  EXPECT_EQ(pool.Threads(), 5u);
+
+  release.set_value();
+  EXPECT_TRUE(Eventually([&] { return holding.load() == 0; }));
+  // Once nothing is held up the extras end, also the idle ones.
+  EXPECT_TRUE(Eventually([&] { return pool.Threads() == 2u; })) << pool.Threads();
+  // And the pool still works, extras again when needed.
+  std::atomic<int> ran{0};
+  for (int i = 0; i < 100; ++i) pool.Post([&] { ran.fetch_add(1); });
+  EXPECT_TRUE(Eventually([&] { return ran.load() == 100; }));
+}
+
+TEST(WorkerPool, AShortTaskRunsSoonWhileEveryFixedThreadIsHeldUp) {
+  app::WorkerPool pool(2, {.extra = 4, .stuck = 20ms});
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::latch held(2);
+  for (int i = 0; i < 2; ++i) {
+    pool.Post([&held, released] {
+      held.count_down();
+      released.wait_for(10s);
+    });
+  }
+  held.wait();
+  // Tasks that keep their thread only briefly never count as held up: they
+  // are served by the extras, in turn, and each within a fraction of a second.
+  for (int i = 0; i < 20; ++i) {
+    std::promise<void> ran;
+    const auto start = std::chrono::steady_clock::now();
+    pool.Post([&] { ran.set_value(); });
+    ASSERT_EQ(ran.get_future().wait_for(2s), std::future_status::ready) << i;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 500ms) << i;
+  }
+  EXPECT_LE(pool.Threads(), 4u) << "two held threads, two extras at most";
+  release.set_value();
+  pool.Join();
+}
+
 }  // namespace
 }  // namespace pos::testing

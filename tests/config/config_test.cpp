@@ -178,6 +178,29 @@ TEST(Database, DsnCarriesTheSettingsAndTheJakartaZone) {
   EXPECT_NE(dsn.find("TimeZone=Asia/Jakarta"), std::string::npos) << dsn;
 }
 
+TEST(Database, DeadlinesDefaultUnlessSetAndTravelOnEveryConnection) {
+  auto absent = Decode("postgresql:\n  host: h\n");
+  ASSERT_TRUE(absent.has_value());
+  EXPECT_EQ(absent->Database.StatementTimeoutInSecond, 10);
+  EXPECT_EQ(absent->Database.LockTimeoutInSecond, 5);
+  EXPECT_EQ(absent->Database.PoolWaitTimeoutInSecond, 5);
+  EXPECT_NE(absent->Database.DSN().find(
+                " connect_timeout=5 options='-c TimeZone=Asia/Jakarta -c statement_timeout=10000 -c lock_timeout=5000'"),
+            std::string::npos)
+      << absent->Database.DSN();
+
+  auto set = Decode(
+      "postgresql:\n  statement-timeout-in-second: 30\n  lock-timeout-in-second: \"1\"\n"
+      "  pool-wait-timeout-in-second: 0\n");
+  ASSERT_TRUE(set.has_value());
+  EXPECT_EQ(set->Database.StatementTimeoutInSecond, 30);
+  EXPECT_EQ(set->Database.LockTimeoutInSecond, 1);
+  EXPECT_EQ(set->Database.PoolWaitTimeoutInSecond, 0);
+  // 0 waits for ever: no connect_timeout either.
+  EXPECT_EQ(set->Database.DSN().find("connect_timeout"), std::string::npos) << set->Database.DSN();
+  EXPECT_NE(set->Database.DSN().find("statement_timeout=30000 -c lock_timeout=1000'"), std::string::npos);
+}
+
 TEST(Database, DsnQuotesValuesLibpqWouldOtherwiseSplit) {
   Database d;
   d.Host = "h";

@@ -53,6 +53,7 @@ TEST(HttpErrorMap, CodesToStatuses) {
   EXPECT_EQ(constants::MapErrorCodeToHttpStatus("310"), 400);
   EXPECT_EQ(constants::MapErrorCodeToHttpStatus("404"), 404);
   EXPECT_EQ(constants::MapErrorCodeToHttpStatus("900"), 500);
+  EXPECT_EQ(constants::MapErrorCodeToHttpStatus("service_unavailable"), 503);
   EXPECT_EQ(constants::MapErrorCodeToHttpStatus("400"), 500);
   EXPECT_EQ(constants::MapErrorCodeToHttpStatus(" 404"), 500);
 }

@@ -116,6 +116,60 @@ TEST(Pool, MaxOpenBlocksUntilAConnectionIsReturned) {
   EXPECT_LE(pool->OpenCount(), 2);
 }
 
+TEST(Pool, AWaitPastThePoolWaitTimeoutFailsAsATimeout) {
+  config::Database cfg = TestDatabase();
+  cfg.MaxIdleConnectionsInSecond = 1;
+  cfg.MaxOpenConnectionsInSecond = 1;
+  cfg.PoolWaitTimeoutInSecond = 1;
+  auto pool = NewPostgres(cfg);
+  ASSERT_TRUE(pool.has_value()) << pool.error().message();
+  auto held = (*pool)->Acquire();
+  ASSERT_TRUE(held.has_value());
+  const auto start = std::chrono::steady_clock::now();
+  auto waited = (*pool)->Acquire();
+  const auto took = std::chrono::steady_clock::now() - start;
+  ASSERT_FALSE(waited.has_value());
+  EXPECT_TRUE(waited.error().is(ErrorKind::Timeout));
+  EXPECT_EQ(waited.error().message(), "timed out waiting for a database connection");
+  EXPECT_GE(took, 900ms);
+  EXPECT_LT(took, 4s);
+  // Every connection carries the statement and lock time-outs.
+  EXPECT_EQ(Scalar(*held, "SHOW statement_timeout"), "10s");
+  EXPECT_EQ(Scalar(*held, "SHOW lock_timeout"), "5s");
+  *held = Pool::Lease();
+  EXPECT_TRUE((*pool)->Acquire().has_value());
+}
+
+TEST(Pool, LockAndStatementTimeOutsFailAsTimeouts) {
+  config::Database cfg = TestDatabase();
+  cfg.LockTimeoutInSecond = 1;
+  cfg.StatementTimeoutInSecond = 2;
+  const std::string key = std::to_string(::getpid());
+  pqxx::connection holder(cfg.DSN());
+  pqxx::nontransaction hold(holder);
+  hold.exec("SELECT pg_advisory_lock(" + key + ")");
+  struct Case {
+    const char* name;
+    std::string sql;
+    const char* state;
+  } cases[] = {{"lock", "SELECT pg_advisory_lock(" + key + ")", "55P03"}, {"statement", "SELECT pg_sleep(3)", "57014"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    pqxx::connection conn(cfg.DSN());
+    pqxx::nontransaction tx(conn);
+    const auto start = std::chrono::steady_clock::now();
+    try {
+      tx.exec(c.sql);
+      ADD_FAILURE() << "no time-out";
+    } catch (const std::exception& e) {
+      const Error err = ToError(e);
+      EXPECT_TRUE(err.is(ErrorKind::Timeout)) << err.message();
+      EXPECT_NE(err.message().find(c.state), std::string::npos) << err.message();
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2800ms);
+  }
+}
+
 // Many threads on few connections: every loan is served, none is handed to
 // two threads at once, the limit holds and nobody waits forever, also while
 // connections are dropped (max idle below max open) and reopened.

@@ -21,22 +21,8 @@ class OrderPaymentProcessorTest : public ::testing::Test {
   void SetUp() override {
     TruncateAll();
     auto pool = TestPool();
-    processor = processor::NewOrderProcessorImpl({
-        .orders = repository::NewOrderRepositoryImpl(pool),
-        .items = repository::NewOrderItemRepositoryImpl(pool),
-        .outlets = repository::NewOutletRepositoryImpl(pool),
-        .products = repository::NewProductRepositoryImpl(pool),
-        .variants = repository::NewProductVariantRepositoryImpl(pool),
-        .payments = repository::NewPaymentRepositoryImpl(pool),
-        .customers = nullptr,
-        .tx = std::make_shared<db::TxManager>(pool),
-        .paymentItems = repository::NewPaymentOrderItemRepositoryImpl(pool),
-        .paymentMethods = repository::NewPaymentMethodRepositoryImpl(pool),
-        .inventory = repository::NewInventoryRepositoryImpl(pool),
-        .movements = repository::NewInventoryMovementRepositoryImpl(pool),
-        .recipes = repository::NewProductRecipeRepositoryImpl(pool),
-        .ingredients = repository::NewIngredientRepositoryImpl(pool),
-    });
+    processor = Processor(pool, repository::NewPaymentRepositoryImpl(pool));
+
     ExecSql("INSERT INTO outlets (id, organization_id, name) VALUES (" + Q(outlet) + ", " + Q(org) + ", 'Main')");
     ExecSql("INSERT INTO payment_methods (id, organization_id, name, type) VALUES (" + Q(method) + ", " + Q(org) +
             ", 'Cash', 'cash')");
@@ -54,6 +40,26 @@ class OrderPaymentProcessorTest : public ::testing::Test {
     Recipe(std::nullopt, milk, 0.25);
     Recipe(std::nullopt, beans, 0.02);
     Recipe(oat, oatmilk, 0.3);
+  }
+
+  static std::shared_ptr<processor::OrderProcessorImpl> Processor(
+      const std::shared_ptr<db::Pool>& pool, std::shared_ptr<const repository::PaymentRepository> payments) {
+    return processor::NewOrderProcessorImpl({
+        .orders = repository::NewOrderRepositoryImpl(pool),
+        .items = repository::NewOrderItemRepositoryImpl(pool),
+        .outlets = repository::NewOutletRepositoryImpl(pool),
+        .products = repository::NewProductRepositoryImpl(pool),
+        .variants = repository::NewProductVariantRepositoryImpl(pool),
+        .payments = std::move(payments),
+        .customers = nullptr,
+        .tx = std::make_shared<db::TxManager>(pool),
+        .paymentItems = repository::NewPaymentOrderItemRepositoryImpl(pool),
+        .paymentMethods = repository::NewPaymentMethodRepositoryImpl(pool),
+        .inventory = repository::NewInventoryRepositoryImpl(pool),
+        .movements = repository::NewInventoryMovementRepositoryImpl(pool),
+        .recipes = repository::NewProductRecipeRepositoryImpl(pool),
+        .ingredients = repository::NewIngredientRepositoryImpl(pool),
+    });
   }
 
   void Recipe(std::optional<UUID> variant, const UUID& ingredient, double quantity) {
@@ -137,6 +143,62 @@ TEST_F(OrderPaymentProcessorTest, AFailureWhilePreparingAnItemLeavesNothing) {
   EXPECT_EQ(Count("SELECT count(*) FROM inventory_movements"), 0);
   EXPECT_DOUBLE_EQ(Stock(milk), 1);
   EXPECT_EQ(Scalar("SELECT payment_status FROM orders"), "pending");
+}
+
+// Payments as stored, except that a read outside a unit of work fails: what a
+// read-back after the commit meets when no connection is to be had.
+using appcontext::Context;
+
+class ReadsOnlyInsideUnitsOfWork final : public repository::PaymentRepository {
+ public:
+  explicit ReadsOnlyInsideUnitsOfWork(std::shared_ptr<db::Pool> pool)
+      : real_(repository::NewPaymentRepositoryImpl(std::move(pool))) {}
+  Status Create(const Context& ctx, entities::Payment& p) const override { return real_->Create(ctx, p); }
+  Result<entities::Payment> GetByID(const Context& ctx, const UUID& id) const override {
+    if (!ctx.Tx()) return Fail("sorry, too many clients already");
+    return real_->GetByID(ctx, id);
+  }
+  Result<std::vector<entities::Payment>> GetByOrderID(const Context& ctx, const UUID& id) const override {
+    return real_->GetByOrderID(ctx, id);
+  }
+  Result<double> GetTotalPaidByOrderID(const Context& ctx, const UUID& id) const override {
+    return real_->GetTotalPaidByOrderID(ctx, id);
+  }
+  Result<double> GetTotalRefundedByOrderID(const Context& ctx, const UUID& id) const override {
+    return real_->GetTotalRefundedByOrderID(ctx, id);
+  }
+  Status RefundPayment(const Context& ctx, const UUID& id, double amount, const std::string& reason,
+                       const UUID& by) const override {
+    return real_->RefundPayment(ctx, id, amount, reason, by);
+  }
+  Status Update(const Context& ctx, entities::Payment& p) const override { return real_->Update(ctx, p); }
+  Status UpdateStatus(const Context& ctx, const UUID& id, std::string_view status) const override {
+    return real_->UpdateStatus(ctx, id, status);
+  }
+  Status Delete(const Context& ctx, const UUID& id) const override { return real_->Delete(ctx, id); }
+
+ private:
+  std::shared_ptr<repository::PaymentRepositoryImpl> real_;
+};
+
+TEST_F(OrderPaymentProcessorTest, ACommittedPaymentIsAnsweredFromItsUnitOfWorkOnAPoolOfOneConnection) {
+  AddItem(2, std::nullopt);
+  // One connection, and a short wait for it: a step that needed a second one
+  // while the unit of work holds the first would fail instead of hanging.
+  auto cfg = TestDatabase();
+  cfg.MaxIdleConnectionsInSecond = 1;
+  cfg.MaxOpenConnectionsInSecond = 1;
+  cfg.PoolWaitTimeoutInSecond = 1;
+  auto one = db::NewPostgres(cfg);
+  ASSERT_TRUE(one) << one.error().message();
+  processor = Processor(*one, std::make_shared<ReadsOnlyInsideUnitsOfWork>(*one));
+  auto paid = Pay();
+  ASSERT_TRUE(paid) << paid.error().message();
+  EXPECT_EQ(Count("SELECT count(*) FROM payments"), 1);
+  EXPECT_EQ(util::ToString(paid->id), Scalar("SELECT id FROM payments"));
+  EXPECT_EQ(paid->status, "completed");
+  EXPECT_DOUBLE_EQ(paid->amount, 50);
+  EXPECT_EQ(paid->payment_method_name, "Cash");  // read back with its relations
 }
 
 }  // namespace
