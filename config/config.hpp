@@ -2,7 +2,9 @@
 // Process configuration, read once from infra/<mode>.yaml.
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "internal/util/error.hpp"
 
@@ -86,6 +88,12 @@ struct LoadError {
 
 // The mode named by ENV_MODE, "development" unless it is one of the valid modes.
 std::string ModeFromEnv();
+
+// In production the token secret must be set, at least kMinProductionSecretBytes
+// long and none of the placeholders shipped in infra/: the one-line reason to
+// refuse the start, or nullopt. Other modes take any secret.
+inline constexpr std::size_t kMinProductionSecretBytes = 32;
+std::optional<std::string> ProductionSecretRefusal(std::string_view mode, const Config& cfg);
 
 // Reads "infra/<mode>" (yaml, yml, then no extension) under the working directory
 // on the first call; later calls return the same record or the same failure.

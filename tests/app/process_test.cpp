@@ -171,11 +171,13 @@ struct YamlOptions {
   std::string log_level = "info";
   std::string log_format = "text";
   std::optional<config::Database> db;  // nullopt: the test database
+  std::string secret = "process-secret-of-forty-bytes-0123456789";
 
   YamlOptions& Port(std::string v) { port = std::move(v); return *this; }
   YamlOptions& Level(std::string v) { log_level = std::move(v); return *this; }
   YamlOptions& Format(std::string v) { log_format = std::move(v); return *this; }
   YamlOptions& Db(config::Database v) { db = std::move(v); return *this; }
+  YamlOptions& Secret(std::string v) { secret = std::move(v); return *this; }
 };
 
 std::string ConfigYaml(const YamlOptions& o) {
@@ -185,7 +187,7 @@ std::string ConfigYaml(const YamlOptions& o) {
     << "postgresql:\n  host: " << d.Host << "\n  port: " << Quoted(d.Port) << "\n  db: " << d.DB
     << "\n  driver: postgres\n  username: " << d.Username << "\n  password: " << Quoted(d.Password)
     << "\n  ssl-mode: disable\n  debug: false\n"
-    << "jwt:\n  token:\n    expires-ttl: 48\n    secret: process-secret\n"
+    << "jwt:\n  token:\n    expires-ttl: 48\n    secret: " << Quoted(o.secret) << "\n"
     << "log:\n  log_format: " << Quoted(o.log_format) << "\n  log_level: " << Quoted(o.log_level) << "\n"
     << "s3:\n  endpoint: " << RequireEnv("POS_TEST_S3_ENDPOINT") << "\n  bucket_name: "
     << RequireEnv("POS_TEST_S3_BUCKET") << "\n  access_key_id: " << RequireEnv("POS_TEST_S3_ACCESS_KEY")
@@ -294,6 +296,64 @@ TEST(Process, UndecodableConfigExitsTwo) {
     EXPECT_EQ(e.status, 2);
     EXPECT_NE(child.Stderr().find(c.prefix), std::string::npos) << child.Stderr();
     EXPECT_EQ(child.Stdout().find("Successfully connected"), std::string::npos);
+  }
+}
+
+// Production refuses a token secret that anyone could know or guess, before
+// it connects anywhere: status 2 and one stamped line naming the reason.
+TEST(Process, ProductionRefusesAnEmptyShortOrShippedSecret) {
+  const std::string prefix = "refusing to start in production: jwt token secret ";
+  struct Case {
+    std::string name;
+    std::string yaml;
+    std::string secret;
+    std::string reason;
+  } cases[] = {
+      {"the shipped file", ReadFile(fs::path(SourceDir()) / "infra" / "production.yaml"),
+       "change-me-production-secret", "is the shipped placeholder"},
+      {"the placeholder", ConfigYaml(YamlOptions().Secret("change-me-production-secret")),
+       "change-me-production-secret", "is the shipped placeholder"},
+      {"10 bytes", ConfigYaml(YamlOptions().Secret("0123456789")), "0123456789", "is shorter than 32 bytes"},
+      {"empty", ConfigYaml(YamlOptions().Secret("")), "", "is empty"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NE(c.yaml.find("secret: "), std::string::npos);
+    WorkDir dir;
+    dir.Write("infra/production.yaml", c.yaml);
+    Child child(dir.path(), "production");
+    Exit e = child.Wait();
+    ASSERT_TRUE(e.exited);
+    EXPECT_EQ(e.status, 2);
+    const std::string err = child.Stderr();
+    const auto lines = Lines(err);
+    ASSERT_EQ(lines.size(), 1u) << err;
+    EXPECT_TRUE(std::regex_match(lines[0], kStampedLine)) << err;
+    EXPECT_TRUE(lines[0].ends_with(" " + prefix + c.reason)) << err;
+    if (!c.secret.empty()) {
+      EXPECT_EQ(err.find(c.secret), std::string::npos) << err;
+    }
+    EXPECT_EQ(child.Stdout(), "");
+  }
+}
+
+// A production secret of its own starts the service; development keeps
+// starting with a short one, as its shipped file has.
+TEST(Process, ASecretOfItsOwnStartsProduction) {
+  struct Case {
+    std::string mode;
+    std::string secret;
+  } cases[] = {{"production", "9c1f4b7e2a8d5f0c3e6b9a2d5c8f1e4b7a0d3c6f"}, {"development", "short"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    WorkDir dir;
+    dir.Write("infra/" + c.mode + ".yaml", ConfigYaml(YamlOptions().Secret(c.secret)));
+    Child child(dir.path(), c.mode);
+    ASSERT_TRUE(child.WaitForStderr("Server starting on port")) << child.Stderr();
+    child.Signal(SIGTERM);
+    Exit e = child.Wait();
+    ASSERT_TRUE(e.exited);
+    EXPECT_EQ(e.status, 0) << child.Stderr();
   }
 }
 
