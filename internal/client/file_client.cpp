@@ -112,7 +112,8 @@ bool TakeToken(std::string_view& s, std::string_view& token) {
   return true;
 }
 
-// Consumes a quoted-string of printable ASCII at the front of s.
+// Consumes a quoted-string of printable ASCII at the front of s. Tabs are
+// left out everywhere: stores need not squeeze them as signing does blanks.
 bool TakeQuoted(std::string_view& s) {
   if (s.empty() || s.front() != '"') return false;
   for (std::size_t i = 1; i < s.size(); ++i) {
@@ -121,19 +122,15 @@ bool TakeQuoted(std::string_view& s) {
       s.remove_prefix(i + 1);
       return true;
     }
-    if (c == '\\') {
-      if (++i == s.size()) return false;
-      const auto e = static_cast<unsigned char>(s[i]);
-      if (e != '\t' && (e < 0x20 || e > 0x7e)) return false;
-    } else if (c != '\t' && (c < 0x20 || c > 0x7e)) {
-      return false;
-    }
+    if (c == '\\' && ++i == s.size()) return false;
+    const auto printable = static_cast<unsigned char>(s[i]);
+    if (printable < 0x20 || printable > 0x7e) return false;
   }
   return false;
 }
 
 void SkipBlanks(std::string_view& s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
 }
 
 // "type/subtype" in lower case when s is exactly one media type with
@@ -183,7 +180,9 @@ bool IsInert(std::string_view media_type) {
 }  // namespace
 
 StoredContent StoredContentFor(std::string_view claimed_type) {
-  if (auto type = MediaTypeOf(claimed_type); type && IsInert(*type)) return {std::string(util::TrimSpace(claimed_type)), ""};
+  if (auto type = MediaTypeOf(claimed_type); type && IsInert(*type)) {
+    return {std::string(util::TrimSpace(claimed_type)), ""};
+  }
   return {"application/octet-stream", "attachment"};
 }
 

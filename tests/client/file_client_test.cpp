@@ -144,6 +144,7 @@ TEST(FileClient, StoredContentKeepsOnlyInertTypes) {
       {"image", download},
       {"image/", download},
       {"image/png extra", download},
+      {"text/plain;\tcharset=utf-8", download},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.claimed);
