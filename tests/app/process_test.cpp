@@ -509,7 +509,7 @@ TEST(Process, SecondSignalDuringShutdownChangesNothing) {
   ASSERT_NE(port, 0);
 
   // A request half sent keeps the shutdown waiting for it; an idle connection
-  // is closed at once.
+  // is closed when the drain window (2 s by default) ends.
   int busy = SendRaw(port, "GET /health HTTP/1.1\r\nHost: x\r\n");
   ASSERT_GE(busy, 0);
   int idle = SendRaw(port, "");
@@ -517,8 +517,10 @@ TEST(Process, SecondSignalDuringShutdownChangesNothing) {
   std::this_thread::sleep_for(200ms);
 
   child.Signal(SIGTERM);
+  const auto signalled = std::chrono::steady_clock::now();
   ASSERT_TRUE(child.WaitForStderr("Shutting down server..."));
   EXPECT_EQ(ReadAll(idle), "");  // closed without an answer
+  EXPECT_GE(std::chrono::steady_clock::now() - signalled, 1500ms);
   ::close(idle);
   child.Signal(SIGTERM);
   child.Signal(SIGINT);

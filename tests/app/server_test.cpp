@@ -457,6 +457,9 @@ TEST(Server, RequestHeadsUpToTheLimitAreServedLongerOnesRefused) {
       {"request line alone over", head(limit + 100, true).substr(0, limit + 50), "HTTP/1.1 414 URI Too Long\r\n"},
       {"one field too long to hold", Get("/block", "HTTP/1.1", "X-Big: " + std::string(70000, 'b') + "\r\n"),
        "HTTP/1.1 431 Request Header Fields Too Large\r\n"},
+      // The request line is read (and gone from the buffer) before the field.
+      {"one field line alone over", Get("/block", "HTTP/1.1", "X-Big: " + std::string(limit + 10, 'b') + "\r\n"),
+       "HTTP/1.1 431 Request Header Fields Too Large\r\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -546,12 +549,15 @@ TEST(Server, AHashingRequestStillQueuedAtItsWriteTimeoutIsDropped) {
 
 // ---------------------------------------------------------------- shutdown
 
-TEST(Server, ShutdownRefusesNewClientsAndClosesTheFinishedOne) {
-  Served srv(app::ServerOptions{});
-  Raw idle(srv.Port());
-  ASSERT_TRUE(idle.Send(Get("/health")));
-  ASSERT_NE(idle.ReadResponses(1, 2s).find("200 OK"), std::string::npos);
-  // Once the idle one is done, only the slow one can count as running.
+TEST(Server, ShutdownServesTheDrainWindowThenClosesIdleConnections) {
+  Served srv(app::ServerOptions{.port = "0", .drain_window = 800ms});
+  // Two kept-alive clients that finished a request; one sends another in the window.
+  Raw idle(srv.Port()), again(srv.Port());
+  for (Raw* r : {&idle, &again}) {
+    ASSERT_TRUE(r->Send(Get("/health")));
+    ASSERT_NE(r->ReadResponses(1, 2s).find("200 OK"), std::string::npos);
+  }
+  // Once those are done, only the slow one can count as running.
   while (srv.server().Active() != 0) std::this_thread::sleep_for(1ms);
   Raw busy(srv.Port());
   ASSERT_TRUE(busy.Send(Get("/slow")));
@@ -559,20 +565,124 @@ TEST(Server, ShutdownRefusesNewClientsAndClosesTheFinishedOne) {
 
   const auto start = Clock::now();
   auto done = std::async(std::launch::async, [&] { return srv.server().Shutdown(5s); });
-  // The kept-alive idle client is let go at once.
-  EXPECT_EQ(idle.ReadUntilClosed(1s), "");
-  EXPECT_TRUE(idle.closed());
-  EXPECT_LT(Clock::now() - start, 300ms);
+  std::this_thread::sleep_for(100ms);
   // Nobody new gets in.
   Raw late(srv.Port());
   EXPECT_TRUE(!late.ok() || (late.Send(Get("/health")) && late.ReadUntilClosed(1s).empty()));
-  // The running request is answered, told the connection ends, and it does.
-  const std::string answer = busy.ReadUntilClosed(3s);
-  EXPECT_TRUE(answer.starts_with("HTTP/1.1 200 OK")) << answer;
-  EXPECT_NE(answer.find("Connection: close"), std::string::npos) << answer;
-  EXPECT_NE(answer.find(R"({"slow":true})"), std::string::npos) << answer;
-  EXPECT_TRUE(busy.closed());
+  // A request in the window is served and told the connection ends, and it does.
+  ASSERT_TRUE(again.Send(Get("/block?n=again")));
+  struct Case {
+    std::string name;
+    Raw& conn;
+    std::string body;
+  } answered[] = {{"sent in the window", again, R"({"n":"again"})"}, {"running at the signal", busy, R"({"slow":true})"}};
+  for (const auto& c : answered) {
+    SCOPED_TRACE(c.name);
+    const std::string answer = c.conn.ReadUntilClosed(3s);
+    EXPECT_TRUE(answer.starts_with("HTTP/1.1 200 OK")) << answer;
+    EXPECT_NE(answer.find("Connection: close"), std::string::npos) << answer;
+    EXPECT_NE(answer.find(c.body), std::string::npos) << answer;
+    EXPECT_TRUE(c.conn.closed());
+  }
+  // The idle one is let go when the window ends, without an answer.
+  EXPECT_EQ(idle.ReadUntilClosed(3s), "");
+  EXPECT_TRUE(idle.closed());
+  EXPECT_GE(Clock::now() - start, 700ms);
+  EXPECT_LT(Clock::now() - start, 2500ms);
   EXPECT_TRUE(done.get().has_value());
+}
+
+TEST(Server, PipelinedRequestsAtShutdownAreServedInTheWindowAndRefusedAfterIt) {
+  // The slow request is running at the signal; the one queued behind it is
+  // served while the window lasts, and answered 503 (not run) after it.
+  struct Case {
+    std::string name;
+    std::chrono::milliseconds window;
+    std::string second_status, second_body;
+  } cases[] = {
+      {"within the window", 2s, "HTTP/1.1 200 OK", R"({"status":"Healthy!!"})"},
+      {"past the window", 100ms, "HTTP/1.1 503 Service Unavailable",
+       R"({"success":false,"data":null,"errors":[{"code":"service_unavailable","entity":"server",)"
+       R"("cause":"server is shutting down"}]})"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Served srv(app::ServerOptions{.port = "0", .drain_window = c.window});
+    Raw r(srv.Port());
+    ASSERT_TRUE(r.Send(Get("/slow") + Get("/health")));
+    while (srv.server().Active() == 0) std::this_thread::sleep_for(5ms);
+    auto done = std::async(std::launch::async, [&] { return srv.server().Shutdown(5s); });
+    const std::string all = r.ReadUntilClosed(3s);
+    EXPECT_TRUE(r.closed());
+    const size_t second = all.find("HTTP/1.1", 1);
+    ASSERT_NE(second, std::string::npos) << all;
+    const std::string first_answer = all.substr(0, second), second_answer = all.substr(second);
+    // The first answer keeps the connection for the request already sent.
+    EXPECT_TRUE(first_answer.starts_with("HTTP/1.1 200 OK")) << first_answer;
+    EXPECT_NE(first_answer.find(R"({"slow":true})"), std::string::npos) << first_answer;
+    EXPECT_EQ(first_answer.find("Connection: close"), std::string::npos) << first_answer;
+    EXPECT_TRUE(second_answer.starts_with(c.second_status)) << second_answer;
+    EXPECT_NE(second_answer.find("Connection: close"), std::string::npos) << second_answer;
+    EXPECT_TRUE(second_answer.ends_with(c.second_body)) << second_answer;
+    EXPECT_TRUE(done.get().has_value());
+  }
+}
+
+TEST(Server, AmbiguousBodyFramingIs400AndNothingAfterItIsRead) {
+  Served srv(app::ServerOptions{});
+  // Each head is followed by a request hidden in what a lenient reader would
+  // take for the body or for the next request.
+  const std::string hidden = Get("/health");
+  auto post = [&](std::string_view fields, std::string_view version = "HTTP/1.1") {
+    return "POST /echo " + std::string(version) + "\r\nHost: x\r\n" + std::string(fields) + "\r\n";
+  };
+  struct Case {
+    std::string name;
+    std::string bytes;
+    std::string cause;
+  } cases[] = {
+      {"unknown coding, then a length", post("Transfer-Encoding: xchunked\r\nContent-Length: 0\r\n") + hidden,
+       "invalid Transfer-Encoding"},
+      {"a length, then an unknown coding", post("Content-Length: 0\r\nTransfer-Encoding: xchunked\r\n") + hidden,
+       "invalid Transfer-Encoding"},
+      {"chunked, then a length", post("Transfer-Encoding: chunked\r\nContent-Length: 5\r\n") + "0\r\n\r\n" + hidden,
+       "invalid Transfer-Encoding"},
+      {"a length, then chunked", post("Content-Length: 5\r\nTransfer-Encoding: chunked\r\n") + "0\r\n\r\n" + hidden,
+       "invalid Transfer-Encoding"},
+      {"an unknown coding alone", post("Transfer-Encoding: gzip\r\n") + hidden, "invalid Transfer-Encoding"},
+      {"chunked after another coding", post("Transfer-Encoding: gzip, chunked\r\n") + "0\r\n\r\n" + hidden,
+       "invalid Transfer-Encoding"},
+      {"two fields", post("Transfer-Encoding: gzip\r\nTransfer-Encoding: chunked\r\n") + "0\r\n\r\n" + hidden,
+       "invalid Transfer-Encoding"},
+      {"chunked twice", post("Transfer-Encoding: chunked\r\nTransfer-Encoding: chunked\r\n") + "0\r\n\r\n" + hidden,
+       "invalid Transfer-Encoding"},
+      {"chunked on HTTP/1.0", post("Transfer-Encoding: chunked\r\n", "HTTP/1.0") + "0\r\n\r\n" + hidden,
+       "invalid Transfer-Encoding"},
+      {"two different lengths", post("Content-Length: 0\r\nContent-Length: 3\r\n") + hidden, "invalid Content-Length"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Raw r(srv.Port());
+    ASSERT_TRUE(r.Send(c.bytes));
+    const std::string answer = r.ReadUntilClosed(3s);
+    EXPECT_TRUE(answer.starts_with("HTTP/1.")) << answer;
+    EXPECT_NE(answer.find(" 400 Bad Request\r\n"), std::string::npos) << answer;
+    // (HTTP/1.0 closes without saying so.)
+    EXPECT_TRUE(answer.starts_with("HTTP/1.0") || answer.find("Connection: close") != std::string::npos) << answer;
+    EXPECT_TRUE(answer.ends_with(R"({"success":false,"data":null,"errors":[{"code":"303","entity":"request","cause":")" +
+                                 c.cause + R"("}]})"))
+        << answer;
+    EXPECT_EQ(answer.find("Healthy!!"), std::string::npos) << answer;
+    EXPECT_TRUE(r.closed());
+  }
+  // A lone chunked coding (in any letter case) frames the body, and the
+  // connection goes on to the next request.
+  Raw ok(srv.Port());
+  ASSERT_TRUE(ok.Send(post("Transfer-Encoding:  Chunked \r\n") + "4\r\nabcd\r\n0\r\n\r\n" + hidden));
+  const std::string both = ok.ReadResponses(2, 3s);
+  EXPECT_NE(both.find(R"({"size":4})"), std::string::npos) << both;
+  EXPECT_NE(both.find("Healthy!!"), std::string::npos) << both;
+  EXPECT_FALSE(ok.closed());
 }
 
 }  // namespace
