@@ -61,25 +61,21 @@ class Raw {
   }
   // Reads until the peer closes or the deadline passes; closed() tells which.
   std::string ReadUntilClosed(std::chrono::milliseconds within) {
-    std::string out;
-    const auto until = std::chrono::steady_clock::now() + within;
-    while (Wait(until)) {
-      char buf[4096];
-      const ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
-      if (n <= 0) {
-        closed_ = true;
-        break;
-      }
-      out.append(buf, static_cast<size_t>(n));
-    }
-    return out;
+    return ReadWhile(within, [](const std::string&) { return true; });
   }
   // Reads until the text holds `count` whole responses (by their status lines
   // and Content-Length), or the deadline passes.
   std::string ReadResponses(int count, std::chrono::milliseconds within) {
+    return ReadWhile(within, [count](const std::string& out) { return Complete(out) < count; });
+  }
+  bool closed() const { return closed_; }
+
+ private:
+  template <class More>
+  std::string ReadWhile(std::chrono::milliseconds within, More more) {
     std::string out;
     const auto until = std::chrono::steady_clock::now() + within;
-    while (Complete(out) < count && Wait(until)) {
+    while (more(out) && Wait(until)) {
       char buf[4096];
       const ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
       if (n <= 0) {
@@ -90,11 +86,9 @@ class Raw {
     }
     return out;
   }
-  bool closed() const { return closed_; }
-
- private:
   bool Wait(std::chrono::steady_clock::time_point until) const {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count();
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count();
     if (left <= 0) return false;
     pollfd p{fd_, POLLIN, 0};
     return ::poll(&p, 1, static_cast<int>(left)) > 0;
