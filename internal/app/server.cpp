@@ -505,14 +505,16 @@ void Server::Serve() {
 
 Status Server::Shutdown(std::chrono::steady_clock::duration deadline) {
   using Clock = std::chrono::steady_clock;
-  const auto until = Clock::now() + deadline;
-  const auto drain_end = Clock::now() + std::min<Clock::duration>(options_.drain_window, deadline);
+  const auto start = Clock::now();
+  const auto until = start + deadline;
+  const auto drain_end = start + std::min<Clock::duration>(options_.drain_window, deadline);
   Shared& sh = *shared_;
   sh.stopping.store(true);
   for (auto& w : workers_) {
     net::post(w->ioc, [wp = w.get(), &sh] {
+      if (!wp->acceptor || !wp->acceptor->is_open()) return;  // a second shutdown
       error_code ec;
-      if (wp->acceptor) wp->acceptor->close(ec);
+      wp->acceptor->close(ec);
       std::lock_guard lock(sh.mu);
       --sh.open_acceptors;
       sh.cv.notify_all();
