@@ -101,13 +101,17 @@ TEST_F(DrainTest, TwentyKeptAliveClientsSendingAtTheSignalAreAllAnswered) {
   }
   child_->Signal(SIGTERM);
   const auto signalled = Clock::now();
-  // All at once, as soon as the server has begun its shutdown: the moment at
-  // which idle connections used to be closed.
-  const bool shutting = child_->WaitForStderr("Shutting down server...");
-  std::this_thread::sleep_for(20ms);
+  // All at once, as soon as the server has begun its shutdown (it accepts no
+  // new connection then): the moment at which idle connections used to be
+  // closed.
+  bool refused = false;
+  while (!refused && Clock::now() - signalled < 5s) {
+    refused = !Raw(port_).ok();
+    if (!refused) std::this_thread::sleep_for(1ms);
+  }
   go = true;
   for (auto& t : clients) t.join();
-  ASSERT_TRUE(shutting) << child_->Stderr();
+  ASSERT_TRUE(refused) << "still accepting after the signal";
 
   for (int i = 0; i < kClients; ++i) {
     SCOPED_TRACE("client " + std::to_string(i));
