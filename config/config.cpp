@@ -167,6 +167,7 @@ std::expected<Config, LoadError> Decode(const std::string& yaml_text) {
   d.Text(server, "port", c.Server.Port);
   d.Text(server, "common-url", c.Server.BaseUrl);
   d.Text(server, "local-url", c.Server.LocalUrl);
+  d.Integer(server, "drain-window-in-second", c.Server.DrainWindowInSecond);
 
   auto pg = d.Section(root, "postgresql");
   d.Text(pg, "host", c.Database.Host);

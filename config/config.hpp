@@ -1,5 +1,6 @@
 #pragma once
 // Process configuration, read once from infra/<mode>.yaml.
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -14,6 +15,11 @@ struct Server {
   std::string Port;
   std::string BaseUrl;
   std::string LocalUrl;
+  // After SIGTERM, how long open connections are still read for requests
+  // already on their way (`drain-window-in-second`; absent: 2, 0: none).
+  int DrainWindowInSecond = 2;
+
+  std::chrono::seconds DrainWindow() const { return std::chrono::seconds(std::max(0, DrainWindowInSecond)); }
 };
 
 struct Database {

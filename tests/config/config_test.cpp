@@ -41,6 +41,7 @@ server:
   port: "8080"
   common-url: http://example.test
   local-url: http://localhost:8080
+  drain-window-in-second: 5
 postgresql:
   host: db.internal
   port: "5432"
@@ -78,6 +79,7 @@ TEST(Decode, ReadsEverySectionAndKey) {
   EXPECT_EQ(c->Port(), "8080");
   EXPECT_EQ(c->Server.BaseUrl, "http://example.test");
   EXPECT_EQ(c->Server.LocalUrl, "http://localhost:8080");
+  EXPECT_EQ(c->Server.DrainWindow(), std::chrono::seconds(5));
   const auto& d = c->Database;
   EXPECT_EQ(d.Host, "db.internal");
   EXPECT_EQ(d.Port, "5432");
@@ -138,6 +140,11 @@ TEST(Decode, AbsentKeysLeaveZeroValues) {
   EXPECT_EQ(c->LogLevel(), "");
   EXPECT_EQ(c->LogFormat(), "");
   EXPECT_EQ(c->S3Config.GetBucketName(), "");
+  // The drain window has a default of its own; 0 switches it off.
+  EXPECT_EQ(c->Server.DrainWindow(), std::chrono::seconds(2));
+  auto off = Decode("server:\n  drain-window-in-second: 0\n");
+  ASSERT_TRUE(off.has_value());
+  EXPECT_EQ(off->Server.DrainWindow(), std::chrono::seconds(0));
 
   auto empty = Decode("");
   ASSERT_TRUE(empty.has_value());
