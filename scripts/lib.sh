@@ -12,7 +12,7 @@ BUILD_PACKAGES=(
   libboost1.81-dev libboost-json1.81-dev libboost-url1.81-dev libpqxx-dev libpq-dev postgresql-15
   nlohmann-json3-dev libyaml-cpp-dev libspdlog-dev libfmt-dev libhowardhinnant-date-dev tzdata
   libcrypt-dev libjemalloc-dev libssl-dev libcurl4-openssl-dev libkainjow-mustache-dev googletest libgtest-dev
-  nodejs npm curl iproute2
+  nodejs npm curl jq iproute2
 )
 REPORT_PACKAGES=(wkhtmltopdf fonts-dejavu-core poppler-utils)
 BENCH_PACKAGES=(wrk nginx)
