@@ -2,9 +2,10 @@
 // to one bash against the real service on a throwaway database, and what each
 // step prints must equal the "# → " lines that follow it in the README.
 #include <gtest/gtest.h>
+#include <stdio.h>
 #include <stdlib.h>
 
-#include <cstdlib>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -68,22 +69,17 @@ std::vector<Step> Steps(const std::string& readme, std::string& rest) {
   return steps;
 }
 
-class ScratchDir {
- public:
-  ScratchDir() {
-    std::string tmpl = (fs::temp_directory_path() / "pos-first-sale-XXXXXX").string();
-    if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = tmpl;
-  }
-  ~ScratchDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+// Runs the script with bash and gives what it printed.
+std::string RunBash(const std::string& script) {
+  ::setenv("POS_FIRST_SALE_SCRIPT", script.c_str(), 1);
+  FILE* out = ::popen("bash -c \"$POS_FIRST_SALE_SCRIPT\"", "r");
+  if (!out) return {};
+  std::string text;
+  char buf[4096];
+  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, out)) > 0;) text.append(buf, n);
+  ::pclose(out);
+  return text;
+}
 
 TEST(FirstSaleTest, TheReadmeWalkThroughAnswersAsWritten) {
   std::string rest;
@@ -92,20 +88,23 @@ TEST(FirstSaleTest, TheReadmeWalkThroughAnswersAsWritten) {
   EXPECT_EQ(rest.find_first_not_of(" \n"), std::string::npos) << "commands without an answer line:\n" << rest;
 
   auto server = TestServer::ForApp(TestConfig());
-  ScratchDir dir;
+  // The steps run in a scratch directory (the upload and the PDF land there);
+  // each step's output ends at a record separator and its number.
   std::ostringstream script;
-  script << "cd '" << dir.path().string() << "' || exit 1\n"
+  script << "POS_WALK_DIR=$(mktemp -d) && cd \"$POS_WALK_DIR\" || exit 1\n"
+         << "trap 'rm -rf \"$POS_WALK_DIR\"' EXIT\n"
          << "export API=http://127.0.0.1:" << server->Port() << "/api/v1\n";
   for (std::size_t i = 0; i < steps.size(); ++i) {
-    script << "{\n" << steps[i].commands << "} >out." << i << " 2>&1\n";
+    script << "{\n" << steps[i].commands << "} 2>&1\nprintf '\\036%d\\n' " << i << "\n";
   }
-  script << "exit 0\n";  // a failed command shows in its step's output
-  std::ofstream(dir.path() / "walk.sh") << script.str();
-  ASSERT_EQ(std::system(("bash '" + (dir.path() / "walk.sh").string() + "'").c_str()), 0);
+  const std::string out = RunBash(script.str());
 
   // The first step that differs says it all: later ones build on it.
+  std::size_t from = 0;
   for (std::size_t i = 0; i < steps.size(); ++i) {
-    const std::string got = ReadFile(dir.path() / ("out." + std::to_string(i)));
+    const std::string mark = "\036" + std::to_string(i) + "\n";
+    const std::size_t end = out.find(mark, from);
+    const std::string got = end == std::string::npos ? out.substr(from) : out.substr(from, end - from);
     if (got != steps[i].expected) {
       ADD_FAILURE() << "README.md:" << steps[i].line << ": the step\n"
                     << steps[i].commands << "printed\n"
@@ -113,6 +112,7 @@ TEST(FirstSaleTest, TheReadmeWalkThroughAnswersAsWritten) {
                     << steps[i].expected;
       break;
     }
+    from = end == std::string::npos ? out.size() : end + mark.size();
   }
 }
 
