@@ -138,6 +138,23 @@ std::string ModeFromEnv() {
   return "development";
 }
 
+std::optional<std::string> ProductionSecretRefusal(std::string_view mode, const Config& cfg) {
+  if (mode != "production") return std::nullopt;
+  // Anyone who has read the repository can sign tokens with these.
+  static constexpr std::array<std::string_view, 3> kShipped{
+      "change-me-production-secret", "change-me-development-secret", "local-dev-secret-change-me"};
+  const std::string& secret = cfg.Jwt.Token.Secret;
+  const std::string_view prefix = "refusing to start in production: jwt token secret ";
+  if (secret.empty()) return std::string(prefix) + "is empty";
+  if (std::find(kShipped.begin(), kShipped.end(), secret) != kShipped.end()) {
+    return std::string(prefix) + "is the shipped placeholder";
+  }
+  if (secret.size() < kMinProductionSecretBytes) {
+    return std::string(prefix) + "is shorter than " + std::to_string(kMinProductionSecretBytes) + " bytes";
+  }
+  return std::nullopt;
+}
+
 std::expected<Config, LoadError> Decode(const std::string& yaml_text) {
   YAML::Node root;
   try {
@@ -156,6 +173,7 @@ std::expected<Config, LoadError> Decode(const std::string& yaml_text) {
   d.Text(server, "port", c.Server.Port);
   d.Text(server, "common-url", c.Server.BaseUrl);
   d.Text(server, "local-url", c.Server.LocalUrl);
+  d.Integer(server, "drain-window-in-second", c.Server.DrainWindowInSecond);
 
   auto pg = d.Section(root, "postgresql");
   d.Text(pg, "host", c.Database.Host);

@@ -1,8 +1,11 @@
 #pragma once
 // Process configuration, read once from infra/<mode>.yaml.
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "internal/util/error.hpp"
 
@@ -12,6 +15,11 @@ struct Server {
   std::string Port;
   std::string BaseUrl;
   std::string LocalUrl;
+  // After SIGTERM, how long open connections are still read for requests
+  // already on their way (`drain-window-in-second`; absent: 2, 0: none).
+  int DrainWindowInSecond = 2;
+
+  std::chrono::seconds DrainWindow() const { return std::chrono::seconds(std::max(0, DrainWindowInSecond)); }
 };
 
 struct Database {
@@ -94,6 +102,12 @@ struct LoadError {
 
 // The mode named by ENV_MODE, "development" unless it is one of the valid modes.
 std::string ModeFromEnv();
+
+// In production the token secret must be set, at least kMinProductionSecretBytes
+// long and none of the placeholders shipped in infra/: the one-line reason to
+// refuse the start, or nullopt. Other modes take any secret.
+inline constexpr std::size_t kMinProductionSecretBytes = 32;
+std::optional<std::string> ProductionSecretRefusal(std::string_view mode, const Config& cfg);
 
 // Reads "infra/<mode>" (yaml, yml, then no extension) under the working directory
 // on the first call; later calls return the same record or the same failure.

@@ -12,7 +12,7 @@ BUILD_PACKAGES=(
   libboost1.81-dev libboost-json1.81-dev libboost-url1.81-dev libpqxx-dev libpq-dev postgresql-15
   nlohmann-json3-dev libyaml-cpp-dev libspdlog-dev libfmt-dev libhowardhinnant-date-dev tzdata
   libcrypt-dev libjemalloc-dev libssl-dev libcurl4-openssl-dev libkainjow-mustache-dev googletest libgtest-dev
-  nodejs npm curl iproute2
+  nodejs npm curl jq iproute2
 )
 REPORT_PACKAGES=(wkhtmltopdf fonts-dejavu-core poppler-utils)
 BENCH_PACKAGES=(wrk nginx)
@@ -94,16 +94,21 @@ ensure_node_modules() {
   (cd "$REPO_ROOT" && npm ci --no-audit --no-fund --loglevel=error)
 }
 
+# build_release [TARGET]: the server alone unless told "all" (the tests too).
+# Each compiler job takes up to about 1 GB; CMAKE_BUILD_PARALLEL_LEVEL (which
+# cmake --build honours) lowers the job count from ninja's default of cores + 2.
 build_release() {
-  log "building (Release) in $BUILD_DIR"
+  local target=${1:-pos-server}
+  log "building $target (Release) in $BUILD_DIR"
   cmake -S "$REPO_ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-  cmake --build "$BUILD_DIR"
+  cmake --build "$BUILD_DIR" --target "$target"
 }
 
+# setup_all [TARGET]: packages, npm tools and build_release TARGET.
 setup_all() {
   ensure_packages "${BUILD_PACKAGES[@]}" "${REPORT_PACKAGES[@]}"
   ensure_node_modules
-  build_release
+  build_release "$@"
 }
 
 # --- small utilities --------------------------------------------------------

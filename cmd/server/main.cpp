@@ -9,5 +9,9 @@ int main() {
     pos::logger::Stderrf(cfg.error().message);
     return 2;
   }
+  if (auto refusal = pos::config::ProductionSecretRefusal(pos::config::ModeFromEnv(), *cfg)) {
+    pos::logger::Stderrf(*refusal);
+    return 2;
+  }
   return pos::app::Run(*cfg);
 }

@@ -190,9 +190,9 @@ void App::Initialize(const config::Config& cfg) {
   services_ = services;
 }
 
-Status App::Start(const std::string& port) {
+Status App::Start(const std::string& port, std::chrono::seconds drain_window) {
   std::shared_ptr<const router::Engine> engine = router_->Init();
-  server_ = std::make_unique<Server>(ServerOptions{.port = port}, engine);
+  server_ = std::make_unique<Server>(ServerOptions{.port = port, .drain_window = drain_window}, engine);
 
   // One thread waits for the stop signals and hands them to the queue.
   boost::asio::io_context sig_ioc(1);
@@ -244,7 +244,7 @@ int Run(const config::Config& cfg) {
 
   App app(*pool);
   app.Initialize(cfg);
-  if (auto st = app.Start(cfg.Port()); !st) ExitAfterFailedStart(st.error());
+  if (auto st = app.Start(cfg.Port(), cfg.Server.DrainWindow()); !st) ExitAfterFailedStart(st.error());
   return 0;
 }
 

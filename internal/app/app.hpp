@@ -39,8 +39,9 @@ class App {
 
   // Builds every component once over the one pool, layer by layer.
   void Initialize(const config::Config& cfg);
-  // Serves on the port until SIGINT/SIGTERM; the shutdown's error or none.
-  Status Start(const std::string& port);
+  // Serves on the port until SIGINT/SIGTERM, then drains for drain_window
+  // within the shutdown deadline; the shutdown's error or none.
+  Status Start(const std::string& port, std::chrono::seconds drain_window);
 
   SignalQueue& shutdown() { return shutdown_; }
   const std::shared_ptr<router::Router>& router() const { return router_; }

@@ -13,7 +13,6 @@
 #include <optional>
 
 #include "internal/app/worker_pool.hpp"
-#include "internal/contract/response.hpp"
 
 namespace pos::app {
 
@@ -25,8 +24,9 @@ using boost::system::error_code;
 
 namespace {
 
-// One connection as the shutdown sees it: idle ones are ended, busy ones
-// finish. busy is cleared where the request ended, which may be a worker.
+// One connection as the shutdown sees it: when the drain window ends, idle
+// ones are ended and busy ones finish. busy is cleared where the request
+// ended, which may be a worker.
 struct SessionState {
   int fd = -1;
   std::atomic<bool> busy{false};
@@ -45,11 +45,16 @@ struct Server::Shared {
   ServerOptions options;
   std::unique_ptr<WorkerPool> pool;
   std::unique_ptr<WorkerPool> hashing;
+  // From the signal on nothing is accepted and answers close their
+  // connection; once the drain window is over, requests begun after it are
+  // refused and idle connections end.
   std::atomic<bool> stopping{false};
+  std::atomic<bool> drain_over{false};
   std::atomic<int>* active = nullptr;
   std::mutex mu;
   std::condition_variable cv;
-  int sessions = 0;  // guarded by mu
+  int sessions = 0;        // guarded by mu; counted from the accept on
+  int open_acceptors = 0;  // guarded by mu
 
   void SessionEnded() {
     std::lock_guard lock(mu);
@@ -97,18 +102,30 @@ net::awaitable<bool> RunBlocking(WorkerPool& pool, F& f, const bool& stay,
   co_return ran;
 }
 
-void WriteFault(router::Response& res) {
-  res.result(http::status::internal_server_error);
+// A failed envelope with one error; the texts are the server's own, so they
+// need no escaping.
+void WriteRefusal(router::Response& res, http::status status, std::string_view code, std::string_view entity,
+                  std::string_view cause) {
+  res.result(status);
   res.set(http::field::content_type, "application/json");
-  res.body() = R"({"success":false,"data":null,"errors":[{"code":"900","entity":"","cause":""}]})";
+  res.body() = R"({"success":false,"data":null,"errors":[{"code":")";
+  res.body().append(code).append(R"(","entity":")").append(entity).append(R"(","cause":")").append(cause);
+  res.body().append(R"("}]})");
+}
+
+void WriteFault(router::Response& res) { WriteRefusal(res, http::status::internal_server_error, "900", "", ""); }
+
+// A request begun after the drain window: not run, so the client may send it
+// again elsewhere.
+void WriteShuttingDown(router::Response& res) {
+  WriteRefusal(res, http::status::service_unavailable, "service_unavailable", "server", "server is shutting down");
 }
 
 // A database route still queued at its write time-out is not run: its client
 // would not be answered in time, so it is told to come back.
-void WriteUnavailable(router::Response& res) {
-  res.result(http::status::service_unavailable);
-  res.set(http::field::content_type, "application/json");
-  res.body() = contract::ServiceUnavailable().ToJson().dump();
+void WriteQueuedTooLong(router::Response& res) {
+  WriteRefusal(res, http::status::service_unavailable, "service_unavailable", "server",
+               "request waited too long for a worker");
 }
 
 // The answer as it goes on the wire, exactly as an async_write would send it.
@@ -145,7 +162,16 @@ std::size_t SendNow(tcp::socket& socket, std::string_view text) {
 
 // Beast keeps a field's name and value in 16-bit lengths and throws past
 // them; such a field is refused like an oversized head instead.
+// Framing: Beast itself refuses Transfer-Encoding after Content-Length, a
+// Content-Length after chunked and a second chunked; here any other
+// Transfer-Encoding is refused too (another coding, a list, a second field,
+// one on HTTP/1.0), as Beast would frame such a body by the Content-Length or
+// not at all and read the rest as the next request.
 class RequestParser final : public http::request_parser<http::string_body> {
+ public:
+  bool SawTransferEncoding() const { return transfer_encoding_; }
+
+ private:
   void on_field_impl(http::field name, beast::string_view name_text, beast::string_view value,
                      error_code& ec) override {
     constexpr std::size_t kMaxPart = std::numeric_limits<std::uint16_t>::max() - 2;
@@ -153,8 +179,21 @@ class RequestParser final : public http::request_parser<http::string_body> {
       ec = http::error::header_limit;
       return;
     }
+    if (name == http::field::transfer_encoding) {
+      if (transfer_encoding_ || get().version() < 11 || !beast::iequals(Trimmed(value), "chunked")) {
+        ec = http::error::bad_transfer_encoding;
+        return;
+      }
+      transfer_encoding_ = true;
+    }
     get().insert(name, name_text, value);
   }
+  static beast::string_view Trimmed(beast::string_view v) {
+    while (!v.empty() && (v.front() == ' ' || v.front() == '\t')) v.remove_prefix(1);
+    while (!v.empty() && (v.back() == ' ' || v.back() == '\t')) v.remove_suffix(1);
+    return v;
+  }
+  bool transfer_encoding_ = false;
 };
 
 // After an answer to a request that was not read whole: what the client still
@@ -174,10 +213,7 @@ net::awaitable<void> DrainAfterAnswer(beast::tcp_stream& stream) {
 net::awaitable<void> AnswerAndClose(beast::tcp_stream& stream, http::status status, std::string_view cause,
                                     unsigned version, std::chrono::seconds write_timeout) {
   router::Response res{status, version};
-  res.set(http::field::content_type, "application/json");
-  res.body() = R"({"success":false,"data":null,"errors":[{"code":"303","entity":"request","cause":")";
-  res.body().append(cause);
-  res.body().append(R"("}]})");
+  WriteRefusal(res, status, "303", "request", cause);
   res.keep_alive(false);
   res.prepare_payload();
   error_code ec;
@@ -194,24 +230,25 @@ net::awaitable<void> Session(tcp::socket socket, Server::Worker& w, std::shared_
   SessionState state;
   state.fd = stream.socket().native_handle();
   auto self = w.sessions.insert(w.sessions.end(), &state);
-  {
-    std::lock_guard lock(sh->mu);
-    ++sh->sessions;
-  }
   const auto& opt = sh->options;
   error_code ec;
   int served = 0;
   for (;;) {
-    if (sh->stopping.load()) break;
     // Waiting for a request: the first one within the read time-out, the next
     // ones on a kept-alive connection within the idle time-out.
     if (buffer.size() == 0) {
+      // Past the drain window only what already arrived is read (and refused
+      // below); then the read ends. The shutdown does the same to sessions
+      // that were already waiting.
+      if (sh->drain_over.load()) stream.socket().shutdown(tcp::socket::shutdown_receive, ec);
       stream.expires_after(served == 0 ? opt.read_timeout : opt.idle_timeout);
       std::size_t n = co_await stream.async_read_some(buffer.prepare(4096), net::redirect_error(net::use_awaitable, ec));
       if (ec) break;
       buffer.commit(n);
     }
     state.busy = true;
+    // Begun after the drain window: answered 503 without being run.
+    const bool late = sh->drain_over.load();
     sh->active->fetch_add(1, std::memory_order_relaxed);
     // The shutdown waits on the session count; this one is only reported.
     struct ActiveGuard {
@@ -230,15 +267,27 @@ net::awaitable<void> Session(tcp::socket socket, Server::Worker& w, std::shared_
     const std::size_t head =
         co_await http::async_read_header(stream, buffer, parser, net::redirect_error(net::use_awaitable, ec));
     // The parser bounds the request line and the fields each, so the sum is
-    // checked here. A head it refused is still in the buffer: 414 when even
-    // its request line does not end within the limit.
+    // checked here. 414 when even the request line does not end within the
+    // limit. A parser that read the whole line (it has the method then) has
+    // also taken it out of the buffer; otherwise the buffer starts with it.
     if (ec == http::error::header_limit || (!ec && head > kMaxRequestHeadBytes)) {
       const std::string_view seen(static_cast<const char*>(buffer.data().data()),
                                   std::min(buffer.size(), kMaxRequestHeadBytes));
-      const bool line = ec && seen.find("\r\n") == std::string_view::npos;
+      const bool line = ec && parser.get().method_string().empty() && seen.find("\r\n") == std::string_view::npos;
       co_await AnswerAndClose(stream, line ? http::status::uri_too_long : http::status::request_header_fields_too_large,
                               line ? "request URI too long" : "request header fields too large",
                               parser.get().version(), opt.write_timeout);
+      break;
+    }
+    // Where the body ends is unknown or ambiguous, so nothing after this head
+    // can be told from a request smuggled inside the body: refused, and the
+    // connection read no further.
+    if (ec == http::error::bad_transfer_encoding || ec == http::error::bad_content_length ||
+        ec == http::error::multiple_content_length) {
+      const bool coding = ec == http::error::bad_transfer_encoding || parser.SawTransferEncoding();
+      co_await AnswerAndClose(stream, http::status::bad_request,
+                              coding ? "invalid Transfer-Encoding" : "invalid Content-Length", parser.get().version(),
+                              opt.write_timeout);
       break;
     }
     // A declared Content-Length over the server's limit already fails the
@@ -284,6 +333,7 @@ net::awaitable<void> Session(tcp::socket socket, Server::Worker& w, std::shared_
     router::Request req = parser.release();
     router::Response res{http::status::ok, req.version()};
     if (unplanned) WriteFault(res);
+    if (late) WriteShuttingDown(res);
     if (over) {
       // The route answers an oversized body itself, without it.
       req.body().clear();
@@ -296,7 +346,9 @@ net::awaitable<void> Session(tcp::socket socket, Server::Worker& w, std::shared_
     bool keep = false, stay = false;
     std::size_t sent = 0;
     auto finish = [&] {
-      keep = !over && req.keep_alive() && !sh->stopping.load();
+      // While draining, an answer ends its connection unless the client has
+      // already sent (the start of) its next request, which is answered too.
+      keep = !over && !late && req.keep_alive() && (!sh->stopping.load() || buffer.size() > 0);
       res.keep_alive(keep);
       res.prepare_payload();
       Encode(res, wire);
@@ -311,7 +363,7 @@ net::awaitable<void> Session(tcp::socket socket, Server::Worker& w, std::shared_
       }
       finish();
     };
-    if (!plan) {
+    if (!plan || late) {
       finish();
     } else if (plan->execution == router::Execution::Inline) {
       run();
@@ -319,7 +371,7 @@ net::awaitable<void> Session(tcp::socket socket, Server::Worker& w, std::shared_
       // A burst of sign-ins queues here in arrival order, within the write time-out.
       if (!co_await RunBlocking(*sh->hashing, run, stay, std::chrono::steady_clock::now() + opt.write_timeout)) break;
     } else if (!co_await RunBlocking(*sh->pool, run, stay, std::chrono::steady_clock::now() + opt.write_timeout)) {
-      WriteUnavailable(res);
+      WriteQueuedTooLong(res);
       finish();
     }
     if (sent < wire.size()) {
@@ -360,6 +412,12 @@ net::awaitable<void> AcceptLoop(Server::Worker& w, std::shared_ptr<Server::Share
     }
     delay = std::chrono::milliseconds(0);
     socket.set_option(tcp::no_delay(true), ec);
+    {
+      // Counted here, so a shutdown that finds the acceptors closed also
+      // waits for sessions not started yet.
+      std::lock_guard lock(sh->mu);
+      ++sh->sessions;
+    }
     net::co_spawn(w.ioc, Session(std::move(socket), w, sh), net::detached);
   }
 }
@@ -447,6 +505,7 @@ Status Server::Listen() {
 void Server::Serve() {
   shared_->pool = std::make_unique<WorkerPool>(options_.workers, WorkerPool::Burst{.extra = options_.burst_workers});
   shared_->hashing = std::make_unique<WorkerPool>(options_.hashers);
+  shared_->open_acceptors = static_cast<int>(workers_.size());
   for (auto& w : workers_) {
     w->guard.emplace(w->ioc.get_executor());
     net::co_spawn(w->ioc, AcceptLoop(*w, shared_), net::detached);
@@ -456,21 +515,41 @@ void Server::Serve() {
 }
 
 Status Server::Shutdown(std::chrono::steady_clock::duration deadline) {
-  const auto until = std::chrono::steady_clock::now() + deadline;
-  shared_->stopping.store(true);
+  using Clock = std::chrono::steady_clock;
+  const auto start = Clock::now();
+  const auto until = start + deadline;
+  const auto drain_end = start + std::min<Clock::duration>(options_.drain_window, deadline);
+  Shared& sh = *shared_;
+  sh.stopping.store(true);
   for (auto& w : workers_) {
-    net::post(w->ioc, [wp = w.get()] {
+    net::post(w->ioc, [wp = w.get(), &sh] {
+      if (!wp->acceptor || !wp->acceptor->is_open()) return;  // a second shutdown
       error_code ec;
-      if (wp->acceptor) wp->acceptor->close(ec);
-      // An idle session's read ends (at once, or when a worker that just
-      // answered starts it): the socket itself may be in a worker's hands.
-      for (SessionState* s : wp->sessions) {
-        if (!s->busy.load()) ::shutdown(s->fd, SHUT_RD);
-      }
+      wp->acceptor->close(ec);
+      std::lock_guard lock(sh.mu);
+      --sh.open_acceptors;
+      sh.cv.notify_all();
     });
   }
-  std::unique_lock lock(shared_->mu);
-  const bool done = shared_->cv.wait_until(lock, until, [&] { return shared_->sessions == 0; });
+  const auto all_ended = [&] { return sh.open_acceptors == 0 && sh.sessions == 0; };
+  std::unique_lock lock(sh.mu);
+  bool done = sh.cv.wait_until(lock, drain_end, all_ended);
+  if (!done) {
+    lock.unlock();
+    sh.drain_over.store(true);
+    for (auto& w : workers_) {
+      net::post(w->ioc, [wp = w.get()] {
+        // An idle session's read ends once it has what already arrived (at
+        // once, or when a worker that just answered starts it): the socket
+        // itself may be in a worker's hands.
+        for (SessionState* s : wp->sessions) {
+          if (!s->busy.load()) ::shutdown(s->fd, SHUT_RD);
+        }
+      });
+    }
+    lock.lock();
+    done = sh.cv.wait_until(lock, until, all_ended);
+  }
   lock.unlock();
   if (!done) return Fail("context deadline exceeded", ErrorKind::Timeout);
   StopThreads();

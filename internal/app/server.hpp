@@ -32,6 +32,9 @@ struct ServerOptions {
   unsigned hashers = 0;                          // 0: a quarter of the cores, at least one
   unsigned burst_workers = 0;                    // 0: three per worker (see WorkerPool::Burst)
   std::size_t body_limit = 32 * 1024 * 1024;     // largest request body accepted
+  // At shutdown, how long open connections are still read: a client may have
+  // sent its next request just as the signal came.
+  std::chrono::milliseconds drain_window{2000};
 };
 
 class Server {
@@ -50,8 +53,11 @@ class Server {
   // The port as configured.
   const std::string& PortText() const { return options_.port; }
 
-  // Stops accepting, closes idle connections and waits for running requests,
-  // at most until the deadline ("context deadline exceeded" after it).
+  // Stops accepting and drains: for the drain window every connection is still
+  // read and each request served, its answer saying the connection closes;
+  // then idle connections are closed, requests begun later answered 503, and
+  // the running ones waited for, at most until the deadline ("context deadline
+  // exceeded" after it).
   Status Shutdown(std::chrono::steady_clock::duration deadline);
 
   // Requests being read, run or written right now.

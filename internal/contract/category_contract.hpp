@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "internal/contract/response.hpp"
-#include "internal/db/query.hpp"
+#include "internal/db/params.hpp"
 #include "internal/router/binding.hpp"
 #include "internal/util/time.hpp"
 

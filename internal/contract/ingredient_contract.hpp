@@ -8,7 +8,7 @@
 
 #include "internal/contract/response.hpp"
 #include "internal/contract/unit_contract.hpp"
-#include "internal/db/query.hpp"
+#include "internal/db/params.hpp"
 #include "internal/router/binding.hpp"
 #include "internal/util/time.hpp"
 

@@ -9,7 +9,7 @@
 
 #include "internal/contract/payment_contract.hpp"
 #include "internal/contract/response.hpp"
-#include "internal/db/query.hpp"
+#include "internal/db/params.hpp"
 #include "internal/router/binding.hpp"
 #include "internal/util/time.hpp"
 

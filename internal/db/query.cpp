@@ -4,12 +4,9 @@
 
 #include "internal/logger/logger.hpp"
 
-#include <boost/uuid/uuid_hash.hpp>
-
 #include <charconv>
 #include <cstdlib>
 #include <stdexcept>
-#include <unordered_set>
 
 namespace pos::db {
 
@@ -44,22 +41,6 @@ pqxx::result Exec(pqxx::transaction_base& tx, std::string_view sql, const Params
   }
 }
 
-Param UUIDArray(const std::vector<boost::uuids::uuid>& ids) {
-  // A page of products names its one category fifty times; the server need
-  // not parse and probe the same id again.
-  std::unordered_set<boost::uuids::uuid, boost::hash<boost::uuids::uuid>> seen;
-  seen.reserve(ids.size());
-  std::string out = "{";
-  out.reserve(2 + ids.size() * 37);
-  for (const auto& id : ids) {
-    if (!seen.insert(id).second) continue;
-    if (out.size() > 1) out += ',';
-    out += util::ToString(id);
-  }
-  out += '}';
-  return out;
-}
-
 Status ExecChanging(pqxx::transaction_base& tx, std::string_view sql, const Params& params) {
   if (Exec(tx, sql, params).affected_rows() == 0) return Fail("no rows affected");
   return Ok();
@@ -70,13 +51,6 @@ bool Exists(pqxx::transaction_base& tx, std::string_view sql, const Params& para
   bool found = false;
   if (!res.empty()) Read(res[0][0], found);
   return found;
-}
-
-Param ToParam(double v) { return fmt::format("{}", v); }
-
-Param ToParam(const Json& v) {
-  if (v.is_null()) return std::nullopt;
-  return v.dump();
 }
 
 void Read(const pqxx::field& f, std::string& out) { out = f.is_null() ? std::string() : std::string(f.c_str(), f.size()); }
@@ -122,28 +96,12 @@ void Read(const pqxx::field& f, Json& out) {
   out = Json::parse(std::string_view(f.c_str(), f.size()));
 }
 
-Result<JsonMap> JsonMap::Scan(const ScanValue& v) {
-  if (std::holds_alternative<std::monostate>(v)) return JsonMap{Json::object()};
-  const auto* bytes = std::get_if<std::string>(&v);
-  if (!bytes) return Fail("type assertion to []byte failed");
-  Json j = Json::parse(*bytes, nullptr, false);
-  if (j.is_discarded()) return Fail("invalid JSON in map column");
-  if (!j.is_null() && !j.is_object()) return Fail("JSON in map column is not an object");
-  return JsonMap{std::move(j)};
-}
-
 void Read(const pqxx::field& f, JsonMap& out) {
   JsonMap::ScanValue v;
   if (!f.is_null()) v = std::string(f.c_str(), f.size());
   auto m = JsonMap::Scan(v);
   if (!m) throw std::runtime_error(m.error().message());
   out = std::move(*m);
-}
-
-Param ToParam(const JsonMap& v) {
-  if (v.value.is_null()) return std::nullopt;
-  // The plain json type keeps object keys sorted.
-  return nlohmann::json(v.value).dump();
 }
 
 }  // namespace pos::db

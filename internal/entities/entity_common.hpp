@@ -5,9 +5,16 @@
 #include <variant>
 #include <vector>
 
-#include "internal/db/table.hpp"
+#include "internal/db/params.hpp"
 #include "internal/util/time.hpp"
 #include "internal/util/uuid.hpp"
+
+// Each row declares its table mapping; the definitions (internal/db/table.hpp)
+// stay out of the headers, so code that only handles rows skips the driver.
+namespace pos::db {
+template <class E>
+struct Table;
+}  // namespace pos::db
 
 namespace pos::entities {
 

@@ -1,5 +1,7 @@
 #include "internal/entities/file_entity.hpp"
 
+#include "internal/db/table.hpp"
+
 namespace pos::entities {
 
 bool IsFileType(std::string_view t) {

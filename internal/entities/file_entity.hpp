@@ -11,6 +11,11 @@ inline constexpr std::string_view kFileTypeAudio = "audio";
 inline constexpr std::string_view kFileTypeArchive = "archive";
 inline constexpr std::string_view kFileTypeOther = "other";
 
+// Column widths, in characters.
+inline constexpr std::size_t kFileNameMaxLength = 255;  // file_name, original_name
+inline constexpr std::size_t kFileURLMaxLength = 500;
+inline constexpr std::size_t kMimeTypeMaxLength = 100;
+
 // Exactly one of the six kinds (case matters).
 bool IsFileType(std::string_view t);
 

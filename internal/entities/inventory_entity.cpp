@@ -1,5 +1,7 @@
 #include "internal/entities/inventory_entity.hpp"
 
+#include "internal/db/table.hpp"
+
 #include <limits>
 
 namespace pos::entities {

@@ -1,5 +1,7 @@
 #include "internal/entities/inventory_movement_entity.hpp"
 
+#include "internal/db/table.hpp"
+
 #include <array>
 #include <utility>
 

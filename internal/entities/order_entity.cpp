@@ -4,6 +4,8 @@
 
 #include <stdexcept>
 
+#include "internal/db/table.hpp"
+
 namespace pos::entities {
 
 Result<Modifiers> Modifiers::Scan(const db::JsonMap::ScanValue& v) {

@@ -7,6 +7,10 @@
 #include "internal/entities/payment_entity.hpp"
 #include "internal/entities/product_entity.hpp"
 
+namespace pqxx {
+class field;
+}  // namespace pqxx
+
 namespace pos::entities {
 
 // OrderStatus

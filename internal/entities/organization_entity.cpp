@@ -1,5 +1,7 @@
 #include "internal/entities/organization_entity.hpp"
 
+#include "internal/db/table.hpp"
+
 namespace pos::entities {
 
 const db::Table<Organization>& Organization::Table() {

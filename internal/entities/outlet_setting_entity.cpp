@@ -1,5 +1,7 @@
 #include "internal/entities/outlet_setting_entity.hpp"
 
+#include "internal/db/table.hpp"
+
 namespace pos::entities {
 
 const db::Table<OutletSetting>& OutletSetting::Table() {

@@ -1,5 +1,7 @@
 #include "internal/entities/payment_entity.hpp"
 
+#include "internal/db/table.hpp"
+
 namespace pos::entities {
 
 const db::Table<Payment>& Payment::Table() {

@@ -1,5 +1,7 @@
 #include "internal/entities/payment_method_entity.hpp"
 
+#include "internal/db/table.hpp"
+
 namespace pos::entities {
 
 bool IsPaymentMethodType(std::string_view t) {

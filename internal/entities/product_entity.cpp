@@ -1,5 +1,7 @@
 #include "internal/entities/product_entity.hpp"
 
+#include "internal/db/table.hpp"
+
 namespace pos::entities {
 
 const db::Table<Product>& Product::Table() {

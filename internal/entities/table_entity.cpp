@@ -1,5 +1,7 @@
 #include "internal/entities/table_entity.hpp"
 
+#include "internal/db/table.hpp"
+
 namespace pos::entities {
 
 bool IsTableStatus(std::string_view s) {

@@ -1,5 +1,7 @@
 #include "internal/entities/unit_entity.hpp"
 
+#include "internal/db/table.hpp"
+
 namespace pos::entities {
 
 // No before-create hook: the processor gives every new unit its id.

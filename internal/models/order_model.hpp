@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "internal/constants/error_codes.hpp"
-#include "internal/db/query.hpp"
+#include "internal/db/params.hpp"
 #include "internal/models/payment_model.hpp"
 #include "internal/util/time.hpp"
 

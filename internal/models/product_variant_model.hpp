@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "internal/db/query.hpp"
+#include "internal/db/params.hpp"
 #include "internal/util/time.hpp"
 
 namespace pos::models {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "internal/db/query.hpp"
+#include "internal/db/params.hpp"
 #include "internal/util/time.hpp"
 
 namespace pos::models {

@@ -1,8 +1,10 @@
 #include "internal/processor/file_processor.hpp"
 
+#include "internal/logger/logger.hpp"
 #include "internal/mappers/file_mapper.hpp"
 #include "internal/processor/processor_util.hpp"
 #include "internal/util/strings.hpp"
+#include "internal/util/text.hpp"
 #include "internal/util/uuid.hpp"
 
 namespace pos::processor {
@@ -62,6 +64,13 @@ Result<models::FileResponse> FileProcessorImpl::UploadFile(const Context& ctx, c
 
   const std::string mime = file->content_type.empty() ? std::string(kDefaultMimeType) : file->content_type;
   if (!fileClient_) return Fail("failed to upload file to storage: no object store client");
+  // What the row cannot hold is refused before anything is put.
+  if (util::Utf8Length(name) > entities::kFileNameMaxLength ||
+      util::Utf8Length(file->file_name) > entities::kFileNameMaxLength ||
+      util::Utf8Length(fileClient_->ObjectURL(name)) > entities::kFileURLMaxLength) {
+    return Fail("file name too long");
+  }
+  if (util::Utf8Length(mime) > entities::kMimeTypeMaxLength) return Fail("mime type too long");
   auto url = fileClient_->UploadFile(ctx, name, file->content, mime);
   if (!url) return Fail(url.error().Wrap("failed to upload file to storage"));
 
@@ -76,7 +85,14 @@ Result<models::FileResponse> FileProcessorImpl::UploadFile(const Context& ctx, c
   row.MimeType = mime;
   row.FileType = req.file_type;
   row.IsPublic = req.is_public.value_or(true);  // false is stored as the column default, true
-  if (auto st = fileRepo_->Create(ctx, row); !st) return Fail(st.error().Wrap("failed to save file metadata"));
+  if (auto st = fileRepo_->Create(ctx, row); !st) {
+    // No public object may outlive its missing row.
+    if (auto removed = fileClient_->DeleteFile(ctx, name); !removed) {
+      logger::Stdout(util::Cat({"Warning: failed to delete object ", name, " after its row was refused: ",
+                                removed.error().message()}));
+    }
+    return Fail(st.error().Wrap("failed to save file metadata"));
+  }
   return mappers::FileEntityToResponse(row);
 }
 

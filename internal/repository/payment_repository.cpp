@@ -1,5 +1,6 @@
 #include "internal/repository/payment_repository.hpp"
 
+#include "internal/db/table.hpp"
 #include "internal/db/transaction.hpp"
 #include "internal/entities/order_entity.hpp"
 #include "internal/entities/payment_method_entity.hpp"

@@ -9,6 +9,7 @@ namespace pos::router {
 namespace {
 
 constexpr std::string_view kNotMultipart = "request Content-Type isn't multipart/form-data";
+constexpr std::string_view kMalformedHeader = "malformed MIME header";
 
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -29,6 +30,17 @@ bool IEquals(std::string_view a, std::string_view b) {
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 bool IsSpecial(char c) { return std::string_view("()<>@,;:\\\"/[]?=").find(c) != std::string_view::npos; }
+
+// A control character other than the tab that may separate words in a value:
+// CR or LF left inside a line would start a header of its own wherever it is
+// copied.
+bool HasControl(std::string_view s) {
+  for (char c : s) {
+    const auto u = static_cast<unsigned char>(c);
+    if ((u < 0x20 && c != '\t') || u == 0x7f) return true;
+  }
+  return false;
+}
 
 std::string_view Trim(std::string_view s) {
   while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
@@ -221,6 +233,7 @@ Result<std::optional<MultipartPart>> MultipartReader::Next() {
     pos_ += eol + nl_.size();
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (line.empty()) break;
+    if (HasControl(line)) return Failed(std::string(kMalformedHeader));
     if (IsBlank(line.front())) {  // folded continuation of the previous header
       if (part.headers.empty()) return Failed("multipart: malformed part header");
       part.headers.back().second.append(" ").append(Trim(line));
@@ -230,7 +243,9 @@ Result<std::optional<MultipartPart>> MultipartReader::Next() {
     if (colon == std::string_view::npos || Trim(line.substr(0, colon)).empty()) {
       return Failed("multipart: malformed part header");
     }
-    part.headers.emplace_back(std::string(Trim(line.substr(0, colon))), std::string(Trim(line.substr(colon + 1))));
+    const std::string_view header_name = Trim(line.substr(0, colon));
+    if (header_name.find('\t') != std::string_view::npos) return Failed(std::string(kMalformedHeader));
+    part.headers.emplace_back(std::string(header_name), std::string(Trim(line.substr(colon + 1))));
   }
 
   // The content ends at the next newline + delimiter that forms a delimiter line;

@@ -10,6 +10,10 @@ namespace {
 
 using Json = util::jwt::Json;
 
+// A cost-10 bcrypt hash that no password is known to match: an unknown e-mail
+// costs the same check as a wrong password, so timings tell no accounts apart.
+constexpr std::string_view kDummyPasswordHash = "$2a$10$BsdYJj.xx8JxKemMStvBZems5jsmnxhHS71pQ67DOmWJalHRdZVCe";
+
 std::int64_t UnixSeconds(Time t) { return std::chrono::floor<std::chrono::seconds>(t).time_since_epoch().count(); }
 
 }  // namespace
@@ -76,7 +80,10 @@ Result<contract::LoginResponse> AuthServiceImpl::Login(const appcontext::Context
                                                        const contract::LoginRequest& req) const {
   // The e-mail is matched exactly as sent; every lookup or hash failure reads the same.
   auto entity = userProcessor->GetUserEntityByEmail(ctx, req.Email);
-  if (!entity) return Fail("invalid credentials");
+  if (!entity) {
+    (void)util::CheckPassword(req.Password, kDummyPasswordHash);
+    return Fail("invalid credentials");
+  }
   if (!util::CheckPassword(req.Password, entity->PasswordHash)) return Fail("invalid credentials");
   if (!entity->IsActive) return Fail("user account is deactivated");
   return issue(mappers::UserModelResponseToResponse(mappers::UserEntityToResponse(*entity)));

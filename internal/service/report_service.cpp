@@ -8,7 +8,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "internal/client/sigv4.hpp"
 #include "internal/util/process.hpp"
 #include "internal/util/strings.hpp"
 #include "internal/util/uuid.hpp"
@@ -333,8 +332,7 @@ Result<DailyReportFile> ReportServiceImpl::GenerateDailyTransactionPDF(const Con
   if (!fileClient_) return Fail("upload pdf: no object-store client");
   auto uploaded = fileClient_->UploadFile(ctx, name, *pdf, "application/pdf");
   if (!uploaded) return std::unexpected(uploaded.error().Wrap("upload pdf"));
-  // The stored URL joins the name as it is; outlet names may hold any character.
-  file.url = fileClient_->GetPublicURL(client::sigv4::UriEncodePath(name));
+  file.url = std::move(*uploaded);
   return file;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
-// Trimming and case folding of request texts.
+// Trimming, measuring and case folding of request texts.
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -10,6 +11,10 @@ std::string_view TrimSpace(std::string_view text);
 
 // Empty once TrimSpace has run.
 inline bool IsBlank(std::string_view text) { return TrimSpace(text).empty(); }
+
+// Characters, not bytes, as the database counts them; a malformed byte counts
+// as one character.
+std::size_t Utf8Length(std::string_view text);
 
 // ASCII letters lowered, every other byte kept.
 std::string ToLowerASCII(std::string_view text);

@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <stdexcept>
 
+#include "internal/util/text.hpp"
 #include "internal/util/validation.hpp"
 
 namespace pos::validator::detail {
@@ -157,19 +158,6 @@ bool IsHttpUrl(std::string_view s) {
   return url->has_authority() && !url->encoded_host().empty();
 }
 
-// Characters, not bytes; a malformed byte counts as one character.
-std::size_t Utf8Length(std::string_view s) {
-  std::size_t count = 0;
-  for (std::size_t i = 0; i < s.size(); ++count) {
-    const auto lead = static_cast<unsigned char>(s[i]);
-    std::size_t n = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
-    bool ok = n > 0 && i + n <= s.size();
-    for (std::size_t k = 1; ok && k < n; ++k) ok = (static_cast<unsigned char>(s[i + k]) & 0xC0) == 0x80;
-    i += ok ? n : 1;
-  }
-  return count;
-}
-
 bool IsZero(const ValueView& v) {
   switch (v.kind) {
     case ValueKind::String: return v.text.empty();
@@ -221,7 +209,7 @@ bool Passes(const CompiledRule& r, const ValueView& v) {
     case ValueKind::String:
       if (r.op == Op::Eq) return v.text == r.text;
       if (r.op == Op::Ne) return v.text != r.text;
-      if (IsComparison(r.op)) return Compare<std::int64_t>(r.op, static_cast<std::int64_t>(Utf8Length(v.text)), r.integer);
+      if (IsComparison(r.op)) return Compare<std::int64_t>(r.op, static_cast<std::int64_t>(util::Utf8Length(v.text)), r.integer);
       switch (r.op) {
         case Op::OneOf:
           for (const auto& w : r.words) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -124,6 +125,43 @@ TEST_F(AuthApiTest, LoginFailures) {
                       R"({"EMAIL":"mia@example.com","Password":")" + std::string(authfx::kPassword) + "\"}")
                 .status,
             200);
+}
+
+// An unknown e-mail costs the same bcrypt check as a wrong password, so the two
+// refusals cannot be told apart by their timing. Tries alternate, so a load on
+// the machine weighs on both alike; a measurement spoiled by a burst is taken
+// again.
+TEST_F(AuthApiTest, UnknownEmailAndWrongPasswordTakeTheSameTime) {
+  using Clock = std::chrono::steady_clock;
+  auto timed = [&](const std::string& body) {
+    const auto start = Clock::now();
+    auto res = client.Post("/api/v1/auth/login", body);
+    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    EXPECT_EQ(res.status, 401);
+    EXPECT_EQ(res.body, Unauthorized("invalid credentials"));
+    return ms;
+  };
+  auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+  };
+  const std::string unknown = LoginBody("nobody@example.com", "wrong-pass");
+  const std::string wrong = LoginBody("mia@example.com", "wrong-pass");
+  timed(unknown);
+  timed(wrong);
+  double unknown_ms = 0, wrong_ms = 0;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    std::vector<double> u, w;
+    for (int i = 0; i < 9; ++i) {
+      u.push_back(timed(unknown));
+      w.push_back(timed(wrong));
+    }
+    unknown_ms = median(u);
+    wrong_ms = median(w);
+    if (std::max(unknown_ms, wrong_ms) <= 1.2 * std::min(unknown_ms, wrong_ms)) break;
+  }
+  EXPECT_LE(std::max(unknown_ms, wrong_ms), 1.2 * std::min(unknown_ms, wrong_ms))
+      << "median ms: unknown e-mail " << unknown_ms << ", wrong password " << wrong_ms;
 }
 
 TEST_F(AuthApiTest, TokenRoutesWithoutAToken) {

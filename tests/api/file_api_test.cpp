@@ -6,6 +6,11 @@
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 
+#include <boost/url/parse.hpp>
+#include <boost/url/url.hpp>
+
+#include <algorithm>
+#include <map>
 #include <regex>
 
 #include "internal/client/sigv4.hpp"
@@ -96,6 +101,49 @@ class FileApiTest : public TwoTenantsTest {
     return HttpClient(static_cast<unsigned short>(std::stoi(s3_.Endpoint.substr(s3_.Endpoint.rfind(':') + 1))));
   }
   std::string Prefix(const SignedUp& s) const { return "/public/" + s.organization_id + "_"; }
+
+  // The object behind an answered URL as a browser fetches it: the fragment
+  // dropped, dot segments resolved, path and query sent as they stand.
+  HttpResponse Fetch(const std::string& url) {
+    auto parsed = boost::urls::parse_uri(url);
+    if (!parsed) {
+      ADD_FAILURE() << "not a URL: " << url;
+      return {};
+    }
+    boost::urls::url u(*parsed);
+    u.normalize_path();
+    EXPECT_EQ(util::Cat({u.scheme(), "://", u.encoded_host_and_port()}), s3_.Endpoint) << url;
+    std::string target(u.encoded_path());
+    if (u.has_query()) target += util::Cat({"?", u.encoded_query()});
+    return Store().Get(target);
+  }
+
+  // The keys the bucket holds below a name prefix (without its leading "/").
+  std::vector<std::string> StoredKeys(std::string_view prefix) {
+    auto list = Store().Get(util::Cat({"/", s3_.BucketName, "?prefix=", client::sigv4::UriEncode(prefix.substr(1), true)}));
+    EXPECT_EQ(list.status, 200) << list.body;
+    std::vector<std::string> keys;
+    const std::regex key("<Key>([^<]*)</Key>");
+    for (auto it = std::sregex_iterator(list.body.begin(), list.body.end(), key); it != std::sregex_iterator(); ++it) {
+      keys.push_back((*it)[1]);
+    }
+    std::sort(keys.begin(), keys.end());
+    return keys;
+  }
+
+  // The keys that the organization's rows name.
+  std::vector<std::string> RecordedKeys(const SignedUp& s) {
+    const std::string list = Scalar("SELECT coalesce(string_agg(substr(file_name, 2), '|' ORDER BY file_name), '') "
+                                    "FROM files WHERE organization_id = '" + s.organization_id + "'");
+    std::vector<std::string> keys;
+    for (std::size_t from = 0; !list.empty() && from <= list.size();) {
+      const auto to = std::min(list.find('|', from), list.size());
+      keys.push_back(list.substr(from, to - from));
+      from = to + 1;
+    }
+    std::sort(keys.begin(), keys.end());
+    return keys;
+  }
 
   config::S3Config s3_;
 };
@@ -221,8 +269,13 @@ TEST_F(FileApiTest, OversizedBodiesAreRefusedUnread) {
 }
 
 // Every name is stored under a key below the prefix; the stored name keeps the
-// characters as sent (blanks and control characters removed).
+// characters as sent (blanks and control characters removed), and the answered
+// URL, escaped as the key is on the wire, serves exactly that object.
 TEST_F(FileApiTest, AwkwardNamesStayBelowThePrefix) {
+  // Organization A's object, which a crafted name of B's once reached.
+  auto secret = UploadFile("secret.png", "A's secret", Bearer(Login(other_.admin_email)), "other", "text/plain");
+  ASSERT_EQ(secret.status, 201) << secret.body;
+  const std::string reach = "x%2F..%2F..%2Fpublic%2F" + other_.organization_id + "_secret.png";
   struct Case {
     std::string sent;
     std::string stored;  // after the prefix
@@ -230,30 +283,174 @@ TEST_F(FileApiTest, AwkwardNamesStayBelowThePrefix) {
       {"my photo.png", "myphoto.png"},
       {"what?.png", "what?.png"},
       {"a#b.png", "a#b.png"},
+      {"menu #1.png", "menu#1.png"},
+      {"100%41.png", "100%41.png"},
       {"100%25.png", "100%25.png"},
       {"50% off+more.png", "50%off+more.png"},
+      {reach, reach},
+      {"a%2F..%2Fb.png", "a%2F..%2Fb.png"},
       {"../../etc/passwd", "passwd"},
       {"..", ".."},
       {"caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC.png", "caf\xC3\xA9\xE6\x97\xA5\xE6\x9C\xAC.png"},
       {"tab\there.png", "tabhere.png"},
       {"semi;colon&amp=x.png", "semi;colon&amp=x.png"},
+      {"back\\slash.png", "back\\slash.png"},
   };
-  int n = 0;
+  std::map<std::string, std::string> bytes_of;  // file URL -> the bytes put there
+  bytes_of[secret.Json()["data"]["file_url"]] = "A's secret";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.sent);
     const std::string bytes = "bytes of " + c.sent;
     auto res = UploadFile(c.sent, bytes, auth_, "other", "text/plain");
     ASSERT_EQ(res.status, 201) << res.body;
-    ++n;
     const Json f = res.Json()["data"];
     const std::string name = Prefix(mine_) + c.stored;
     EXPECT_EQ(f["file_name"], name);
-    EXPECT_EQ(f["file_url"], s3_.HostURL + s3_.BucketName + name);
-    auto object = Object(name);
+    const std::string url = f["file_url"];
+    EXPECT_EQ(url, s3_.HostURL + s3_.BucketName + client::sigv4::UriEncodePath(name));
+    bytes_of[url] = bytes;
+    auto object = Fetch(url);
     EXPECT_EQ(object.status, 200);
     EXPECT_EQ(object.body, bytes);
   }
-  EXPECT_EQ(Count("SELECT count(*) FROM files WHERE file_name LIKE '/public/%'"), n);
+  // A name without reserved characters keeps its URL as it always was.
+  EXPECT_EQ(secret.Json()["data"]["file_url"], s3_.HostURL + s3_.BucketName + Prefix(other_) + "secret.png");
+
+  // Every record's URL serves its own object and no other.
+  const std::string urls = Scalar("SELECT string_agg(file_url, '|') FROM files");
+  std::size_t seen = 0;
+  for (std::size_t from = 0; from <= urls.size(); ++seen) {
+    const auto to = std::min(urls.find('|', from), urls.size());
+    const std::string url = urls.substr(from, to - from);
+    from = to + 1;
+    SCOPED_TRACE(url);
+    ASSERT_EQ(bytes_of.count(url), 1u);
+    EXPECT_EQ(Fetch(url).body, bytes_of[url]);
+  }
+  EXPECT_EQ(seen, bytes_of.size());
+}
+
+// What the row would not hold is refused before the put, so no object is left
+// without its row. (s3rver keeps each key's last element as a file name with a
+// suffix of its own, so the names stored here stay below 234 bytes.)
+TEST_F(FileApiTest, LengthsTheRowCannotHoldAreRefusedBeforeThePut) {
+  const std::string long_name(240 - Prefix(mine_).size() - 4, 'n');  // a final name of 240 characters
+  auto res = UploadFile(long_name + ".png", "first", auth_);
+  ASSERT_EQ(res.status, 201) << res.body;
+  EXPECT_EQ(res.Json()["data"]["file_name"].get<std::string>().size(), 240u);
+  const std::string past(256 - Prefix(mine_).size() - 4, 'p');  // 256 characters
+  struct Case {
+    std::string name;
+    std::string file_name;
+    std::string content_type;
+    std::string error;
+  } cases[] = {
+      {"the time suffix passes 255", long_name + ".png", "image/png", "failed to upload file: file name too long"},
+      {"one past 255", past + ".png", "image/png", "failed to upload file: file name too long"},
+      {"blanks that the key drops", std::string(300, ' ') + "a.png", "image/png",
+       "failed to upload file: file name too long"},
+      {"an escaped URL past 500", [] {
+         std::string s;
+         for (int i = 0; i < 60; ++i) s += "\xE6\x97\xA5";
+         return s + ".png";
+       }(),
+       "image/png", "failed to upload file: file name too long"},
+      {"mime type past 100", "typed.png", "image/" + std::string(95, 'x'), "failed to upload file: mime type too long"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    res = UploadFile(c.file_name, "refused", auth_, "image", c.content_type);
+    EXPECT_EQ(res.status, 500);
+    EXPECT_EQ(res.Json(), Refusal("Failed to upload file", c.error));
+  }
+  ASSERT_EQ(UploadFile("typed.png", "typed", auth_, "image", "image/" + std::string(94, 'x')).status, 201);
+  EXPECT_EQ(Count("SELECT count(*) FROM files"), 2);
+  EXPECT_EQ(StoredKeys(Prefix(mine_)), RecordedKeys(mine_));
+}
+
+// An insert that fails after the put takes the object back out of the store.
+TEST_F(FileApiTest, AFailedInsertLeavesNoObject) {
+  ExecSql("CREATE OR REPLACE FUNCTION refuse_file_row() RETURNS trigger LANGUAGE plpgsql AS "
+          "$$ BEGIN RAISE EXCEPTION 'row refused by the test'; END $$");
+  ExecSql("CREATE TRIGGER refuse_file_row BEFORE INSERT ON files FOR EACH ROW "
+          "WHEN (NEW.original_name = 'refused.png') EXECUTE FUNCTION refuse_file_row()");
+  struct DropTrigger {
+    ~DropTrigger() {
+      ExecSql("DROP TRIGGER IF EXISTS refuse_file_row ON files");
+      ExecSql("DROP FUNCTION IF EXISTS refuse_file_row()");
+    }
+  } drop;
+  ASSERT_EQ(UploadFile("kept.png", Png(), auth_).status, 201);
+  auto res = UploadFile("refused.png", Png(), auth_);
+  EXPECT_EQ(res.status, 500);
+  EXPECT_EQ(res.Json()["message"], "Failed to upload file");
+  const std::string error = res.Json()["error"];
+  EXPECT_TRUE(error.starts_with("failed to upload file: failed to save file metadata: ")) << error;
+  EXPECT_NE(error.find("row refused by the test"), std::string::npos) << error;
+
+  EXPECT_EQ(Object(Prefix(mine_) + "refused.png").status, 404);
+  EXPECT_EQ(StoredKeys(Prefix(mine_)), (std::vector<std::string>{Prefix(mine_).substr(1) + "kept.png"}));
+  EXPECT_EQ(StoredKeys(Prefix(mine_)), RecordedKeys(mine_));
+}
+
+// Part headers carrying a control character are refused by the form reader:
+// nothing of them reaches the store's request, and nothing is put.
+TEST_F(FileApiTest, ControlCharactersInPartHeadersAreRefused) {
+  const std::string head = util::Cat({"--", kBoundary, "\r\nContent-Disposition: form-data; name=\"file_type\"\r\n\r\nimage\r\n--",
+                                      kBoundary, "\r\n"});
+  const std::string tail = util::Cat({"\r\n", Png(), "\r\n--", kBoundary, "--\r\n"});
+  const std::string disposition = "Content-Disposition: form-data; name=\"file\"; filename=\"";
+  struct Case {
+    std::string name;
+    std::string headers;
+  } cases[] = {
+      {"bare LF in Content-Type",
+       disposition + "a.png\"\r\nContent-Type: image/png\nx-amz-acl: private\nX-Injected: yes\r\n"},
+      {"bare CR in Content-Type", disposition + "a.png\"\r\nContent-Type: image/png\rX-Injected: yes\r\n"},
+      {"LF in the file name", disposition + "a\nb.png\"\r\nContent-Type: image/png\r\n"},
+      {"NUL in the file name", disposition + std::string("a\0b.png", 7) + "\"\r\nContent-Type: image/png\r\n"},
+      {"tab in a header name", disposition + "a.png\"\r\nContent\tType: image/png\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto res = Client().Post("/api/v1/files/upload", head + c.headers + tail, WithForm(auth_));
+    EXPECT_EQ(res.status, 400);
+    EXPECT_EQ(res.Json(), Refusal("File is required", "malformed MIME header"));
+  }
+  EXPECT_EQ(Count("SELECT count(*) FROM files"), 0);
+  EXPECT_EQ(StoredKeys(Prefix(mine_)), std::vector<std::string>{});
+}
+
+// Types a browser would run or render as a page are stored as downloads; the
+// row keeps the type the part gave.
+TEST_F(FileApiTest, ScriptCapableTypesAreStoredAsDownloads) {
+  struct Case {
+    std::string file_name;
+    std::string claimed;
+    std::string stored_type;
+    std::string disposition;
+  } cases[] = {
+      {"page.html", "text/html", "application/octet-stream", "attachment"},
+      {"logo.svg", "image/svg+xml", "application/octet-stream", "attachment"},
+      {"app.js", "application/javascript", "application/octet-stream", "attachment"},
+      {"odd.bin", "image/png, text/html", "application/octet-stream", "attachment"},
+      {"untyped", "", "application/octet-stream", "attachment"},
+      {"pixel.png", "image/png", "image/png", ""},
+      {"notes.txt", "text/plain; charset=utf-8", "text/plain; charset=utf-8", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.claimed);
+    const std::string bytes = "<script>alert(document.domain)</script>";
+    auto res = UploadFile(c.file_name, bytes, auth_, "image", c.claimed);
+    ASSERT_EQ(res.status, 201) << res.body;
+    const Json f = res.Json()["data"];
+    EXPECT_EQ(f["mime_type"], c.claimed.empty() ? "application/octet-stream" : c.claimed);
+    auto object = Fetch(f["file_url"]);
+    EXPECT_EQ(object.status, 200);
+    EXPECT_EQ(object.body, bytes);
+    EXPECT_EQ(object.Header("Content-Type"), c.stored_type);
+    EXPECT_EQ(object.Header("Content-Disposition"), c.disposition);
+  }
 }
 
 TEST_F(FileApiTest, ASecondUploadOfTheSameNameGetsATimeSuffix) {

@@ -1,5 +1,6 @@
 // The order routes end to end: creation priced from the catalog, numbering,
 // additions under the order lock, reading, listing, completion and customers.
+#include <mutex>
 #include <set>
 #include <thread>
 
@@ -189,6 +190,35 @@ TEST_F(OrderTest, NumbersPerOutletWithGapsAndUnderParallelCreation) {
   ASSERT_EQ(got.size(), static_cast<std::size_t>(kThreads)) << numbers[0];
   EXPECT_EQ(*got.begin(), Month() + "000002");
   EXPECT_EQ(*got.rbegin(), Month() + "000009");
+}
+
+TEST_F(OrderTest, TwoInstancesOnOneDatabaseNumberOrdersGapFree) {
+  // A second instance: its own pool and wiring over the same database, as a
+  // second process behind a load balancer would be.
+  auto second = TestServer::ForApp(TestConfig());
+  constexpr int kClientsEach = 8, kOrdersEach = 3, kTotal = 2 * kClientsEach * kOrdersEach;
+  std::mutex mu;
+  std::vector<std::string> numbers;
+  std::vector<std::thread> ts;
+  for (const unsigned short port : {server_->Port(), second->Port()}) {
+    for (int t = 0; t < kClientsEach; ++t) {
+      ts.emplace_back([&, port] {
+        HttpClient c(port);
+        for (int k = 0; k < kOrdersEach; ++k) {
+          auto r = c.Post("/api/v1/orders", OrderBody(Json::array({Item(tea_, 1)})).dump(), auth_);
+          std::lock_guard lock(mu);
+          numbers.push_back(r.status == 200 ? r.Json()["data"]["order_number"].get<std::string>() : r.body);
+        }
+      });
+    }
+  }
+  for (auto& t : ts) t.join();
+  const std::set<std::string> got(numbers.begin(), numbers.end());
+  ASSERT_EQ(got.size(), static_cast<std::size_t>(kTotal)) << numbers[0];
+  const auto p = LocalYearMonth(Now());
+  EXPECT_EQ(*got.begin(), entities::FormatOrderNumber(p.year, p.month, 1));
+  EXPECT_EQ(*got.rbegin(), entities::FormatOrderNumber(p.year, p.month, kTotal));
+  EXPECT_EQ(Count("SELECT count(DISTINCT order_number) FROM orders"), kTotal);
 }
 
 TEST_F(OrderTest, AddItemsRecomputesAndRefuses) {

@@ -21,185 +21,15 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/server_process.hpp"
 #include "tests/support/test_env.hpp"
 #include "tests/support/test_server.hpp"
-
-extern char** environ;
 
 namespace pos::testing {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-// A scratch working directory with infra/ inside, removed afterwards.
-class WorkDir {
- public:
-  WorkDir() {
-    std::string tmpl = (fs::temp_directory_path() / "pos-proc-XXXXXX").string();
-    if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = tmpl;
-    fs::create_directories(path_ / "infra");
-  }
-  ~WorkDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-  void Write(const std::string& rel, const std::string& text) const {
-    std::ofstream out(path_ / rel, std::ios::binary);
-    out << text;
-  }
-
- private:
-  fs::path path_;
-};
-
-struct Exit {
-  bool exited = false;  // false: killed by a signal or by the time-out
-  int status = -1;
-  bool timed_out = false;
-};
-
-// pos-server in dir, with ENV_MODE as given (nullopt: unset); stdout and stderr
-// go to files in dir. A child still running at destruction is killed.
-class Child {
- public:
-  Child(const fs::path& dir, std::optional<std::string> env_mode) : dir_(dir) {
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-      if (std::string_view(*e).starts_with("ENV_MODE=")) continue;
-      env.emplace_back(*e);
-    }
-    if (env_mode) env.push_back("ENV_MODE=" + *env_mode);
-    std::vector<char*> envp;
-    for (auto& s : env) envp.push_back(s.data());
-    envp.push_back(nullptr);
-    std::string bin = POS_SERVER_BINARY;
-    char* argv[] = {bin.data(), nullptr};
-    const std::string out = (dir / "stdout.txt").string(), err = (dir / "stderr.txt").string();
-    const std::string wd = dir.string();
-
-    pid_ = ::fork();
-    if (pid_ < 0) throw std::runtime_error("fork failed");
-    if (pid_ == 0) {
-      // Only async-signal-safe calls between fork and exec.
-      int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      int n = ::open("/dev/null", O_RDONLY);
-      if (o < 0 || e < 0 || n < 0 || ::chdir(wd.c_str()) != 0) ::_exit(127);
-      ::dup2(n, 0);
-      ::dup2(o, 1);
-      ::dup2(e, 2);
-      ::execve(argv[0], argv, envp.data());
-      ::_exit(127);
-    }
-  }
-  ~Child() {
-    if (!reaped_) {
-      ::kill(pid_, SIGKILL);
-      int st;
-      ::waitpid(pid_, &st, 0);
-    }
-  }
-
-  void Signal(int sig) const { ::kill(pid_, sig); }
-  pid_t pid() const { return pid_; }
-  std::string Stdout() const { return ReadFile(dir_ / "stdout.txt"); }
-  std::string Stderr() const { return ReadFile(dir_ / "stderr.txt"); }
-  bool Running() {
-    if (reaped_) return false;
-    int st;
-    pid_t r = ::waitpid(pid_, &st, WNOHANG);
-    if (r == 0) return true;
-    Record(st);
-    return false;
-  }
-
-  // Waits for the exit; kills the child after the time-out.
-  Exit Wait(std::chrono::milliseconds timeout = 20s) {
-    const auto until = std::chrono::steady_clock::now() + timeout;
-    while (Running()) {
-      if (std::chrono::steady_clock::now() >= until) {
-        ::kill(pid_, SIGKILL);
-        int st;
-        ::waitpid(pid_, &st, 0);
-        reaped_ = true;
-        exit_ = Exit{false, -1, true};
-        break;
-      }
-      std::this_thread::sleep_for(20ms);
-    }
-    return exit_;
-  }
-
-  // Waits until standard error holds the text; false when the child ended or
-  // the time passed first.
-  bool WaitForStderr(std::string_view text, std::chrono::milliseconds timeout = 15s) {
-    const auto until = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < until) {
-      if (Stderr().find(text) != std::string::npos) return true;
-      if (!Running()) return Stderr().find(text) != std::string::npos;
-      std::this_thread::sleep_for(20ms);
-    }
-    return false;
-  }
-
- private:
-  void Record(int st) {
-    reaped_ = true;
-    if (WIFEXITED(st)) exit_ = Exit{true, WEXITSTATUS(st), false};
-  }
-
-  fs::path dir_;
-  pid_t pid_ = -1;
-  bool reaped_ = false;
-  Exit exit_;
-};
-
-std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
-
-struct YamlOptions {
-  std::string port = "\"0\"";  // as written in the file
-  std::string log_level = "info";
-  std::string log_format = "text";
-  std::optional<config::Database> db;  // nullopt: the test database
-
-  YamlOptions& Port(std::string v) { port = std::move(v); return *this; }
-  YamlOptions& Level(std::string v) { log_level = std::move(v); return *this; }
-  YamlOptions& Format(std::string v) { log_format = std::move(v); return *this; }
-  YamlOptions& Db(config::Database v) { db = std::move(v); return *this; }
-};
-
-std::string ConfigYaml(const YamlOptions& o) {
-  const config::Database d = o.db ? *o.db : TestDatabase();
-  std::ostringstream y;
-  y << "server:\n  port: " << o.port << "\n  common-url: http://localhost\n"
-    << "postgresql:\n  host: " << d.Host << "\n  port: " << Quoted(d.Port) << "\n  db: " << d.DB
-    << "\n  driver: postgres\n  username: " << d.Username << "\n  password: " << Quoted(d.Password)
-    << "\n  ssl-mode: disable\n  debug: false\n"
-    << "jwt:\n  token:\n    expires-ttl: 48\n    secret: process-secret\n"
-    << "log:\n  log_format: " << Quoted(o.log_format) << "\n  log_level: " << Quoted(o.log_level) << "\n"
-    << "s3:\n  endpoint: " << RequireEnv("POS_TEST_S3_ENDPOINT") << "\n  bucket_name: "
-    << RequireEnv("POS_TEST_S3_BUCKET") << "\n  access_key_id: " << RequireEnv("POS_TEST_S3_ACCESS_KEY")
-    << "\n  access_key_secret: " << RequireEnv("POS_TEST_S3_SECRET") << "\n";
-  return y.str();
-}
-
-
-// The port from "Server starting on port N".
-unsigned short StartedPort(const std::string& err) {
-  std::smatch m;
-  if (!std::regex_search(err, m, std::regex("Server starting on port (\\d+)"))) return 0;
-  return static_cast<unsigned short>(std::stoi(m[1]));
-}
 
 const std::regex kStampedLine(R"(^\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2} .+$)");
 
@@ -294,6 +124,64 @@ TEST(Process, UndecodableConfigExitsTwo) {
     EXPECT_EQ(e.status, 2);
     EXPECT_NE(child.Stderr().find(c.prefix), std::string::npos) << child.Stderr();
     EXPECT_EQ(child.Stdout().find("Successfully connected"), std::string::npos);
+  }
+}
+
+// Production refuses a token secret that anyone could know or guess, before
+// it connects anywhere: status 2 and one stamped line naming the reason.
+TEST(Process, ProductionRefusesAnEmptyShortOrShippedSecret) {
+  const std::string prefix = "refusing to start in production: jwt token secret ";
+  struct Case {
+    std::string name;
+    std::string yaml;
+    std::string secret;
+    std::string reason;
+  } cases[] = {
+      {"the shipped file", ReadFile(fs::path(SourceDir()) / "infra" / "production.yaml"),
+       "change-me-production-secret", "is the shipped placeholder"},
+      {"the placeholder", ConfigYaml(YamlOptions().Secret("change-me-production-secret")),
+       "change-me-production-secret", "is the shipped placeholder"},
+      {"10 bytes", ConfigYaml(YamlOptions().Secret("0123456789")), "0123456789", "is shorter than 32 bytes"},
+      {"empty", ConfigYaml(YamlOptions().Secret("")), "", "is empty"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NE(c.yaml.find("secret: "), std::string::npos);
+    WorkDir dir;
+    dir.Write("infra/production.yaml", c.yaml);
+    Child child(dir.path(), "production");
+    Exit e = child.Wait();
+    ASSERT_TRUE(e.exited);
+    EXPECT_EQ(e.status, 2);
+    const std::string err = child.Stderr();
+    const auto lines = Lines(err);
+    ASSERT_EQ(lines.size(), 1u) << err;
+    EXPECT_TRUE(std::regex_match(lines[0], kStampedLine)) << err;
+    EXPECT_TRUE(lines[0].ends_with(" " + prefix + c.reason)) << err;
+    if (!c.secret.empty()) {
+      EXPECT_EQ(err.find(c.secret), std::string::npos) << err;
+    }
+    EXPECT_EQ(child.Stdout(), "");
+  }
+}
+
+// A production secret of its own starts the service; development keeps
+// starting with a short one, as its shipped file has.
+TEST(Process, ASecretOfItsOwnStartsProduction) {
+  struct Case {
+    std::string mode;
+    std::string secret;
+  } cases[] = {{"production", "9c1f4b7e2a8d5f0c3e6b9a2d5c8f1e4b7a0d3c6f"}, {"development", "short"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    WorkDir dir;
+    dir.Write("infra/" + c.mode + ".yaml", ConfigYaml(YamlOptions().Secret(c.secret)));
+    Child child(dir.path(), c.mode);
+    ASSERT_TRUE(child.WaitForStderr("Server starting on port")) << child.Stderr();
+    child.Signal(SIGTERM);
+    Exit e = child.Wait();
+    ASSERT_TRUE(e.exited);
+    EXPECT_EQ(e.status, 0) << child.Stderr();
   }
 }
 
@@ -509,7 +397,7 @@ TEST(Process, SecondSignalDuringShutdownChangesNothing) {
   ASSERT_NE(port, 0);
 
   // A request half sent keeps the shutdown waiting for it; an idle connection
-  // is closed at once.
+  // is closed when the drain window (2 s by default) ends.
   int busy = SendRaw(port, "GET /health HTTP/1.1\r\nHost: x\r\n");
   ASSERT_GE(busy, 0);
   int idle = SendRaw(port, "");
@@ -517,8 +405,10 @@ TEST(Process, SecondSignalDuringShutdownChangesNothing) {
   std::this_thread::sleep_for(200ms);
 
   child.Signal(SIGTERM);
+  const auto signalled = std::chrono::steady_clock::now();
   ASSERT_TRUE(child.WaitForStderr("Shutting down server..."));
   EXPECT_EQ(ReadAll(idle), "");  // closed without an answer
+  EXPECT_GE(std::chrono::steady_clock::now() - signalled, 1500ms);
   ::close(idle);
   child.Signal(SIGTERM);
   child.Signal(SIGINT);

@@ -43,7 +43,9 @@ TEST(ServerQueue, ADatabaseRouteStillQueuedAtItsWriteTimeoutAnswers503WithoutRun
     if (a.status == 200) ++ok;
     if (a.status == 503) {
       ++dropped;
-      EXPECT_EQ(a.body, R"({"error":"service_unavailable","message":"Service temporarily unavailable","code":503})");
+      EXPECT_EQ(a.body,
+                R"({"success":false,"data":null,"errors":[{"code":"service_unavailable","entity":"server",)"
+                R"("cause":"request waited too long for a worker"}]})");
       EXPECT_EQ(a.Header("Content-Type"), "application/json");
     }
   }

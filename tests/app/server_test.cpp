@@ -17,6 +17,7 @@
 #include "internal/app/server.hpp"
 #include "internal/middleware/middleware.hpp"
 #include "internal/router/engine.hpp"
+#include "tests/support/raw_client.hpp"
 #include "tests/support/test_server.hpp"
 
 namespace pos::testing {
@@ -86,114 +87,6 @@ class Served {
   app::Server server_;
 };
 
-// A raw loopback connection; reads are bounded by a deadline.
-class Raw {
- public:
-  explicit Raw(unsigned short port) {
-    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (fd_ < 0 || ::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-      if (fd_ >= 0) ::close(fd_);
-      fd_ = -1;
-    }
-  }
-  static Raw Unconnected() {
-    Raw r;
-    r.fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    return r;
-  }
-  // Before connecting: a small window, so the server's writes back up.
-  void SmallReceiveBuffer() const {
-    const int bytes = 4096;
-    ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
-  }
-  bool Connect(const sockaddr_in& a) const {
-    return ::connect(fd_, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0;
-  }
-  Raw(Raw&& o) noexcept : fd_(std::exchange(o.fd_, -1)) {}
-  Raw& operator=(Raw&& o) noexcept {
-    std::swap(fd_, o.fd_);
-    std::swap(closed_, o.closed_);
-    return *this;
-  }
-  ~Raw() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  bool ok() const { return fd_ >= 0; }
-  bool Send(std::string_view bytes) const {
-    while (!bytes.empty()) {
-      const ssize_t n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-      if (n <= 0) return false;
-      bytes.remove_prefix(static_cast<size_t>(n));
-    }
-    return true;
-  }
-  // Reads until the peer closes or the deadline passes; closed() tells which.
-  std::string ReadUntilClosed(std::chrono::milliseconds within) {
-    std::string out;
-    const auto until = Clock::now() + within;
-    while (Wait(until)) {
-      char buf[4096];
-      const ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
-      if (n <= 0) {
-        closed_ = true;
-        break;
-      }
-      out.append(buf, static_cast<size_t>(n));
-    }
-    return out;
-  }
-  // Reads until the text holds `count` whole responses (by their status lines
-  // and Content-Length), or the deadline passes.
-  std::string ReadResponses(int count, std::chrono::milliseconds within) {
-    std::string out;
-    const auto until = Clock::now() + within;
-    while (Complete(out) < count && Wait(until)) {
-      char buf[4096];
-      const ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
-      if (n <= 0) {
-        closed_ = true;
-        break;
-      }
-      out.append(buf, static_cast<size_t>(n));
-    }
-    return out;
-  }
-  bool closed() const { return closed_; }
-
- private:
-  bool Wait(Clock::time_point until) const {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
-    if (left <= 0) return false;
-    pollfd p{fd_, POLLIN, 0};
-    return ::poll(&p, 1, static_cast<int>(left)) > 0;
-  }
-  static int Complete(const std::string& s) {
-    int n = 0;
-    size_t pos = 0;
-    for (;;) {
-      const size_t head_end = s.find("\r\n\r\n", pos);
-      if (head_end == std::string::npos) return n;
-      const std::string head = s.substr(pos, head_end - pos);
-      size_t len = 0;
-      if (auto cl = head.find("Content-Length: "); cl != std::string::npos) len = std::stoul(head.substr(cl + 16));
-      if (s.size() < head_end + 4 + len) return n;
-      pos = head_end + 4 + len;
-      ++n;
-    }
-  }
-  Raw() = default;
-  int fd_ = -1;
-  bool closed_ = false;
-};
-
-std::string Get(std::string_view target, std::string_view version = "HTTP/1.1", std::string_view extra = "") {
-  return "GET " + std::string(target) + " " + std::string(version) + "\r\nHost: x\r\n" + std::string(extra) + "\r\n";
-}
-
 // ---------------------------------------------------------------- many clients
 
 TEST(Server, ThousandsOfIdleClientsDoNotStarveRequests) {
@@ -221,7 +114,7 @@ TEST(Server, ThousandsOfIdleClientsDoNotStarveRequests) {
   }
   // A kept-alive client that finished a request first, then went quiet.
   Raw quiet(srv.Port());
-  ASSERT_TRUE(quiet.Send(Get("/health")));
+  ASSERT_TRUE(quiet.Send(RawGet("/health")));
   ASSERT_NE(quiet.ReadResponses(1, 2s).find("200 OK"), std::string::npos);
 
   const auto start = Clock::now();
@@ -229,7 +122,7 @@ TEST(Server, ThousandsOfIdleClientsDoNotStarveRequests) {
   for (int i = 0; i < 16; ++i) {
     answers.push_back(std::async(std::launch::async, [&srv, i] {
       Raw r(srv.Port());
-      r.Send(Get(i % 2 ? "/health" : "/block?n=" + std::to_string(i)));
+      r.Send(RawGet(i % 2 ? "/health" : "/block?n=" + std::to_string(i)));
       return r.ReadResponses(1, 5s);
     }));
   }
@@ -293,7 +186,7 @@ TEST(Server, OutOfDescriptorsBacksOffAndRecovers) {
   for (int fd : fillers) ::close(fd);
   // Room again: the waiting clients are taken up and answered.
   for (auto& c : clients) {
-    ASSERT_TRUE(c.Send(Get("/health")));
+    ASSERT_TRUE(c.Send(RawGet("/health")));
     EXPECT_NE(c.ReadResponses(1, 3s).find("200 OK"), std::string::npos);
   }
 }
@@ -303,7 +196,7 @@ TEST(Server, OutOfDescriptorsBacksOffAndRecovers) {
 TEST(Server, IdleTimeoutClosesAKeptAliveConnection) {
   Served srv(app::ServerOptions{.port = "0", .read_timeout = 5s, .idle_timeout = 1s});
   Raw r(srv.Port());
-  ASSERT_TRUE(r.Send(Get("/health")));
+  ASSERT_TRUE(r.Send(RawGet("/health")));
   ASSERT_NE(r.ReadResponses(1, 2s).find("200 OK"), std::string::npos);
   const auto start = Clock::now();
   EXPECT_EQ(r.ReadUntilClosed(4s), "");
@@ -336,7 +229,7 @@ TEST(Server, ReadTimeoutClosesAConnectionThatNeverFinishesItsRequest) {
   EXPECT_LT(Clock::now() - start, 3s);
   // A complete request on a fresh connection is still served.
   Raw fresh(srv.Port());
-  ASSERT_TRUE(fresh.Send(Get("/health")));
+  ASSERT_TRUE(fresh.Send(RawGet("/health")));
   EXPECT_NE(fresh.ReadResponses(1, 2s).find("200 OK"), std::string::npos);
 }
 
@@ -379,10 +272,10 @@ TEST(Server, Http10AndConnectionClose) {
     std::string status_line;
     bool stays_open;
   } cases[] = {
-      {"HTTP/1.0", Get("/health", "HTTP/1.0"), "HTTP/1.0 200 OK", false},
-      {"HTTP/1.0 keep-alive", Get("/health", "HTTP/1.0", "Connection: keep-alive\r\n"), "HTTP/1.0 200 OK", true},
-      {"HTTP/1.1 close", Get("/block", "HTTP/1.1", "Connection: close\r\n"), "HTTP/1.1 200 OK", false},
-      {"HTTP/1.1", Get("/block"), "HTTP/1.1 200 OK", true},
+      {"HTTP/1.0", RawGet("/health", "HTTP/1.0"), "HTTP/1.0 200 OK", false},
+      {"HTTP/1.0 keep-alive", RawGet("/health", "HTTP/1.0", "Connection: keep-alive\r\n"), "HTTP/1.0 200 OK", true},
+      {"HTTP/1.1 close", RawGet("/block", "HTTP/1.1", "Connection: close\r\n"), "HTTP/1.1 200 OK", false},
+      {"HTTP/1.1", RawGet("/block"), "HTTP/1.1 200 OK", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -411,8 +304,8 @@ TEST(Server, PipelinedRequestsAreAnsweredInOrder) {
   Served srv(app::ServerOptions{});
   Raw r(srv.Port());
   // A slow worker-pool request between quick inline ones, all in one write.
-  ASSERT_TRUE(r.Send(Get("/block?n=1") + Get("/health") + Get("/block?n=3") +
-                     "POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: 4\r\n\r\nabcd" + Get("/nowhere")));
+  ASSERT_TRUE(r.Send(RawGet("/block?n=1") + RawGet("/health") + RawGet("/block?n=3") +
+                     "POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: 4\r\n\r\nabcd" + RawGet("/nowhere")));
   const std::string all = r.ReadResponses(5, 3s);
   const size_t a = all.find("{\"n\":\"1\"}");
   const size_t b = all.find("Healthy!!");
@@ -455,7 +348,10 @@ TEST(Server, RequestHeadsUpToTheLimitAreServedLongerOnesRefused) {
       {"long header, one byte over", head(limit + 1, false), "HTTP/1.1 431 Request Header Fields Too Large\r\n"},
       {"long target, one byte over in total", head(limit + 1, true), "HTTP/1.1 431 Request Header Fields Too Large\r\n"},
       {"request line alone over", head(limit + 100, true).substr(0, limit + 50), "HTTP/1.1 414 URI Too Long\r\n"},
-      {"one field too long to hold", Get("/block", "HTTP/1.1", "X-Big: " + std::string(70000, 'b') + "\r\n"),
+      {"one field too long to hold", RawGet("/block", "HTTP/1.1", "X-Big: " + std::string(70000, 'b') + "\r\n"),
+       "HTTP/1.1 431 Request Header Fields Too Large\r\n"},
+      // The request line is read (and gone from the buffer) before the field.
+      {"one field line alone over", RawGet("/block", "HTTP/1.1", "X-Big: " + std::string(limit + 10, 'b') + "\r\n"),
        "HTTP/1.1 431 Request Header Fields Too Large\r\n"},
   };
   for (const auto& c : cases) {
@@ -486,7 +382,7 @@ TEST(Server, ALargeAnswerToASlowReaderArrivesWhole) {
   r.SmallReceiveBuffer();
   ASSERT_TRUE(r.Connect(addr));
   // Far more than the socket takes at once: the rest follows as the client reads.
-  ASSERT_TRUE(r.Send(Get("/big?mb=12") + Get("/health")));
+  ASSERT_TRUE(r.Send(RawGet("/big?mb=12") + RawGet("/health")));
   std::this_thread::sleep_for(300ms);
   const std::string all = r.ReadResponses(2, 10s);
   EXPECT_NE(all.find("\r\n\r\n" + std::string(12 << 20, 'b') + "HTTP/1.1 200 OK"), std::string::npos) << all.size();
@@ -510,7 +406,7 @@ TEST(Server, HashingRoutesQueueOnTheirOwnPoolInArrivalOrder) {
   // Worker-pool routes keep their workers meanwhile.
   for (int i = 0; i < 3; ++i) {
     Raw plain(srv.Port());
-    ASSERT_TRUE(plain.Send(Get("/block?n=plain")));
+    ASSERT_TRUE(plain.Send(RawGet("/block?n=plain")));
     EXPECT_NE(plain.ReadResponses(1, 2s).find(R"({"n":"plain"})"), std::string::npos);
   }
   EXPECT_LT(Clock::now() - start, 600ms);
@@ -546,33 +442,140 @@ TEST(Server, AHashingRequestStillQueuedAtItsWriteTimeoutIsDropped) {
 
 // ---------------------------------------------------------------- shutdown
 
-TEST(Server, ShutdownRefusesNewClientsAndClosesTheFinishedOne) {
-  Served srv(app::ServerOptions{});
-  Raw idle(srv.Port());
-  ASSERT_TRUE(idle.Send(Get("/health")));
-  ASSERT_NE(idle.ReadResponses(1, 2s).find("200 OK"), std::string::npos);
-  // Once the idle one is done, only the slow one can count as running.
+TEST(Server, ShutdownServesTheDrainWindowThenClosesIdleConnections) {
+  Served srv(app::ServerOptions{.port = "0", .drain_window = 800ms});
+  // Two kept-alive clients that finished a request; one sends another in the window.
+  Raw idle(srv.Port()), again(srv.Port());
+  for (Raw* r : {&idle, &again}) {
+    ASSERT_TRUE(r->Send(RawGet("/health")));
+    ASSERT_NE(r->ReadResponses(1, 2s).find("200 OK"), std::string::npos);
+  }
+  // Once those are done, only the slow one can count as running.
   while (srv.server().Active() != 0) std::this_thread::sleep_for(1ms);
   Raw busy(srv.Port());
-  ASSERT_TRUE(busy.Send(Get("/slow")));
+  ASSERT_TRUE(busy.Send(RawGet("/slow")));
   while (srv.server().Active() == 0) std::this_thread::sleep_for(5ms);
 
   const auto start = Clock::now();
   auto done = std::async(std::launch::async, [&] { return srv.server().Shutdown(5s); });
-  // The kept-alive idle client is let go at once.
-  EXPECT_EQ(idle.ReadUntilClosed(1s), "");
-  EXPECT_TRUE(idle.closed());
-  EXPECT_LT(Clock::now() - start, 300ms);
+  std::this_thread::sleep_for(100ms);
   // Nobody new gets in.
   Raw late(srv.Port());
-  EXPECT_TRUE(!late.ok() || (late.Send(Get("/health")) && late.ReadUntilClosed(1s).empty()));
-  // The running request is answered, told the connection ends, and it does.
-  const std::string answer = busy.ReadUntilClosed(3s);
-  EXPECT_TRUE(answer.starts_with("HTTP/1.1 200 OK")) << answer;
-  EXPECT_NE(answer.find("Connection: close"), std::string::npos) << answer;
-  EXPECT_NE(answer.find(R"({"slow":true})"), std::string::npos) << answer;
-  EXPECT_TRUE(busy.closed());
+  EXPECT_TRUE(!late.ok() || (late.Send(RawGet("/health")) && late.ReadUntilClosed(1s).empty()));
+  // A request in the window is served and told the connection ends, and it does.
+  ASSERT_TRUE(again.Send(RawGet("/block?n=again")));
+  struct Case {
+    std::string name;
+    Raw& conn;
+    std::string body;
+  } answered[] = {{"sent in the window", again, R"({"n":"again"})"}, {"running at the signal", busy, R"({"slow":true})"}};
+  for (const auto& c : answered) {
+    SCOPED_TRACE(c.name);
+    const std::string answer = c.conn.ReadUntilClosed(3s);
+    EXPECT_TRUE(answer.starts_with("HTTP/1.1 200 OK")) << answer;
+    EXPECT_NE(answer.find("Connection: close"), std::string::npos) << answer;
+    EXPECT_NE(answer.find(c.body), std::string::npos) << answer;
+    EXPECT_TRUE(c.conn.closed());
+  }
+  // The idle one is let go when the window ends, without an answer.
+  EXPECT_EQ(idle.ReadUntilClosed(3s), "");
+  EXPECT_TRUE(idle.closed());
+  EXPECT_GE(Clock::now() - start, 700ms);
+  EXPECT_LT(Clock::now() - start, 2500ms);
   EXPECT_TRUE(done.get().has_value());
+}
+
+TEST(Server, PipelinedRequestsAtShutdownAreServedInTheWindowAndRefusedAfterIt) {
+  // The slow request is running at the signal; the one queued behind it is
+  // served while the window lasts, and answered 503 (not run) after it.
+  struct Case {
+    std::string name;
+    std::chrono::milliseconds window;
+    std::string second_status, second_body;
+  } cases[] = {
+      {"within the window", 2s, "HTTP/1.1 200 OK", R"({"status":"Healthy!!"})"},
+      {"past the window", 100ms, "HTTP/1.1 503 Service Unavailable",
+       R"({"success":false,"data":null,"errors":[{"code":"service_unavailable","entity":"server",)"
+       R"("cause":"server is shutting down"}]})"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Served srv(app::ServerOptions{.port = "0", .drain_window = c.window});
+    Raw r(srv.Port());
+    ASSERT_TRUE(r.Send(RawGet("/slow") + RawGet("/health")));
+    while (srv.server().Active() == 0) std::this_thread::sleep_for(5ms);
+    auto done = std::async(std::launch::async, [&] { return srv.server().Shutdown(5s); });
+    const std::string all = r.ReadUntilClosed(3s);
+    EXPECT_TRUE(r.closed());
+    const size_t second = all.find("HTTP/1.1", 1);
+    ASSERT_NE(second, std::string::npos) << all;
+    const std::string first_answer = all.substr(0, second), second_answer = all.substr(second);
+    // The first answer keeps the connection for the request already sent.
+    EXPECT_TRUE(first_answer.starts_with("HTTP/1.1 200 OK")) << first_answer;
+    EXPECT_NE(first_answer.find(R"({"slow":true})"), std::string::npos) << first_answer;
+    EXPECT_EQ(first_answer.find("Connection: close"), std::string::npos) << first_answer;
+    EXPECT_TRUE(second_answer.starts_with(c.second_status)) << second_answer;
+    EXPECT_NE(second_answer.find("Connection: close"), std::string::npos) << second_answer;
+    EXPECT_TRUE(second_answer.ends_with(c.second_body)) << second_answer;
+    EXPECT_TRUE(done.get().has_value());
+  }
+}
+
+TEST(Server, AmbiguousBodyFramingIs400AndNothingAfterItIsRead) {
+  Served srv(app::ServerOptions{});
+  // Each head is followed by a request hidden in what a lenient reader would
+  // take for the body or for the next request.
+  const std::string hidden = RawGet("/health");
+  auto post = [&](std::string_view fields, std::string_view version = "HTTP/1.1") {
+    return "POST /echo " + std::string(version) + "\r\nHost: x\r\n" + std::string(fields) + "\r\n";
+  };
+  struct Case {
+    std::string name;
+    std::string bytes;
+    std::string cause;
+  } cases[] = {
+      {"unknown coding, then a length", post("Transfer-Encoding: xchunked\r\nContent-Length: 0\r\n") + hidden,
+       "invalid Transfer-Encoding"},
+      {"a length, then an unknown coding", post("Content-Length: 0\r\nTransfer-Encoding: xchunked\r\n") + hidden,
+       "invalid Transfer-Encoding"},
+      {"chunked, then a length", post("Transfer-Encoding: chunked\r\nContent-Length: 5\r\n") + "0\r\n\r\n" + hidden,
+       "invalid Transfer-Encoding"},
+      {"a length, then chunked", post("Content-Length: 5\r\nTransfer-Encoding: chunked\r\n") + "0\r\n\r\n" + hidden,
+       "invalid Transfer-Encoding"},
+      {"an unknown coding alone", post("Transfer-Encoding: gzip\r\n") + hidden, "invalid Transfer-Encoding"},
+      {"chunked after another coding", post("Transfer-Encoding: gzip, chunked\r\n") + "0\r\n\r\n" + hidden,
+       "invalid Transfer-Encoding"},
+      {"two fields", post("Transfer-Encoding: gzip\r\nTransfer-Encoding: chunked\r\n") + "0\r\n\r\n" + hidden,
+       "invalid Transfer-Encoding"},
+      {"chunked twice", post("Transfer-Encoding: chunked\r\nTransfer-Encoding: chunked\r\n") + "0\r\n\r\n" + hidden,
+       "invalid Transfer-Encoding"},
+      {"chunked on HTTP/1.0", post("Transfer-Encoding: chunked\r\n", "HTTP/1.0") + "0\r\n\r\n" + hidden,
+       "invalid Transfer-Encoding"},
+      {"two different lengths", post("Content-Length: 0\r\nContent-Length: 3\r\n") + hidden, "invalid Content-Length"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Raw r(srv.Port());
+    ASSERT_TRUE(r.Send(c.bytes));
+    const std::string answer = r.ReadUntilClosed(3s);
+    EXPECT_TRUE(answer.starts_with("HTTP/1.")) << answer;
+    EXPECT_NE(answer.find(" 400 Bad Request\r\n"), std::string::npos) << answer;
+    // (HTTP/1.0 closes without saying so.)
+    EXPECT_TRUE(answer.starts_with("HTTP/1.0") || answer.find("Connection: close") != std::string::npos) << answer;
+    EXPECT_TRUE(answer.ends_with(R"({"success":false,"data":null,"errors":[{"code":"303","entity":"request","cause":")" +
+                                 c.cause + R"("}]})"))
+        << answer;
+    EXPECT_EQ(answer.find("Healthy!!"), std::string::npos) << answer;
+    EXPECT_TRUE(r.closed());
+  }
+  // A lone chunked coding (in any letter case) frames the body, and the
+  // connection goes on to the next request.
+  Raw ok(srv.Port());
+  ASSERT_TRUE(ok.Send(post("Transfer-Encoding:  Chunked \r\n") + "4\r\nabcd\r\n0\r\n\r\n" + hidden));
+  const std::string both = ok.ReadResponses(2, 3s);
+  EXPECT_NE(both.find(R"({"size":4})"), std::string::npos) << both;
+  EXPECT_NE(both.find("Healthy!!"), std::string::npos) << both;
+  EXPECT_FALSE(ok.closed());
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
+#include <unistd.h>
+
 #include <thread>
 
 #include "internal/client/file_client.hpp"
@@ -94,6 +96,62 @@ TEST(FileClient, PutIsSignedAsBotocoreSignsIt) {
             "AWS4-HMAC-SHA256 Credential=S3RVER/20240305/us-east-1/s3/aws4_request, "
             "SignedHeaders=content-type;host;x-amz-acl;x-amz-content-sha256;x-amz-date, "
             "Signature=6d4fd7a42b9b838454446f77a74ead457f24a119ae8629fbb6850fb53948bc24");
+
+  // A type that is put as a download, and the delete that takes an object back.
+  const auto html = client->BuildPut("/public/org_my?photo#1%+\xC3\xBC.png", "<script>alert(1)</script>",
+                                     "text/html", At("2024-03-05T01:02:03Z"));
+  EXPECT_EQ(html.authorization,
+            "AWS4-HMAC-SHA256 Credential=S3RVER/20240305/us-east-1/s3/aws4_request, "
+            "SignedHeaders=content-disposition;content-type;host;x-amz-acl;x-amz-content-sha256;x-amz-date, "
+            "Signature=b3c51d39ff3a36a0d2e671ed522a20323abefe26e7d7097b61ea0cc339a3f651");
+  const auto del = client->BuildDelete("/public/org_my?photo#1%+\xC3\xBC.png", At("2024-03-05T01:02:03Z"));
+  EXPECT_EQ(del.url, put.url);
+  EXPECT_EQ(del.authorization,
+            "AWS4-HMAC-SHA256 Credential=S3RVER/20240305/us-east-1/s3/aws4_request, "
+            "SignedHeaders=host;x-amz-content-sha256;x-amz-date, "
+            "Signature=88ffd80543d9e50d0e4e31a93447abdb3ae7895d05562d5372422c35cb3bf97c");
+}
+
+// Only types that browsers show inertly keep their type; the rest download.
+TEST(FileClient, StoredContentKeepsOnlyInertTypes) {
+  const StoredContent download{"application/octet-stream", "attachment"};
+  struct Case {
+    std::string claimed;
+    StoredContent stored;
+  } cases[] = {
+      {"image/png", {"image/png", ""}},
+      {"IMAGE/JPEG", {"IMAGE/JPEG", ""}},
+      {"application/pdf", {"application/pdf", ""}},
+      {"text/plain; charset=utf-8", {"text/plain; charset=utf-8", ""}},
+      {"text/csv;charset=\"utf-8\"", {"text/csv;charset=\"utf-8\"", ""}},
+      {"audio/mpeg", {"audio/mpeg", ""}},
+      {"video/mp4", {"video/mp4", ""}},
+      {"application/vnd.openxmlformats-officedocument.wordprocessingml.document",
+       {"application/vnd.openxmlformats-officedocument.wordprocessingml.document", ""}},
+      {"application/zip", {"application/zip", ""}},
+      {"text/html", download},
+      {"image/svg+xml", download},
+      {"text/xml", download},
+      {"application/xhtml+xml", download},
+      {"application/javascript", download},
+      {"text/javascript", download},
+      {"application/json", download},
+      {"application/octet-stream", download},
+      {"", download},
+      {"image/png, text/html", download},
+      {"image/png\r\nx-amz-acl: private", download},
+      {"image/png; a=\"open", download},
+      {"image", download},
+      {"image/", download},
+      {"image/png extra", download},
+      {"text/plain;\tcharset=utf-8", download},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.claimed);
+    const StoredContent got = StoredContentFor(c.claimed);
+    EXPECT_EQ(got.content_type, c.stored.content_type);
+    EXPECT_EQ(got.disposition, c.stored.disposition);
+  }
 }
 
 TEST(FileClient, PublicURLsJoinHostBucketAndName) {
@@ -151,6 +209,31 @@ class Capture {
   http::request<http::string_body> request_;
 };
 
+std::string SignedHeadersOf(const http::request<http::string_body>& req) {
+  const std::string auth(req["Authorization"]);
+  const auto sh = auth.find("SignedHeaders="), sg = auth.find(", Signature=");
+  if (sh == std::string::npos || sg == std::string::npos) return {};
+  return auth.substr(sh + 14, sg - sh - 14);
+}
+
+// The Authorization sent is the one computed again from what was sent: every
+// signed header is there once, with the value that was signed.
+void ExpectSignedAsSent(const http::request<http::string_body>& req) {
+  const std::string signed_headers = SignedHeadersOf(req);
+  ASSERT_FALSE(signed_headers.empty()) << req["Authorization"];
+  Request wire{std::string(req.method_string()), std::string(req.target()), "", {},
+               std::string(req["x-amz-content-sha256"])};
+  for (std::size_t from = 0; from <= signed_headers.size();) {
+    const auto to = std::min(signed_headers.find(';', from), signed_headers.size());
+    const std::string h = signed_headers.substr(from, to - from);
+    ASSERT_EQ(req.count(h), 1u) << h;
+    wire.headers.emplace_back(h, std::string(req[h]));
+    from = to + 1;
+  }
+  EXPECT_EQ(std::string(req["Authorization"]),
+            sigv4::Authorization(wire, {"S3RVER", "S3RVER"}, {"us-east-1", "s3"}, std::string(req["x-amz-date"])));
+}
+
 // What goes on the wire is what was signed: the path as escaped, every signed
 // header with its signed value, the body whose hash was signed, and no header
 // that a store would expect to see signed.
@@ -165,7 +248,7 @@ TEST(FileClient, TheWireRequestIsTheSignedOne) {
   auto url = client->UploadFile(ctx, name, body, "application/pdf");
   const auto& req = cap.Wait();
   ASSERT_TRUE(url) << url.error().message();
-  EXPECT_EQ(*url, "http://cdn.example.com/pos-assets" + name);
+  EXPECT_EQ(*url, "http://cdn.example.com/pos-assets/public/org_../a%20b%3Fc%23d%25e%2Bf%C3%A9.pdf");
 
   EXPECT_EQ(req.method_string(), "PUT");
   EXPECT_EQ(req.target(), "/pos-assets/public/org_../a%20b%3Fc%23d%25e%2Bf%C3%A9.pdf");
@@ -175,22 +258,24 @@ TEST(FileClient, TheWireRequestIsTheSignedOne) {
   EXPECT_EQ(req["x-amz-content-sha256"], util::HexLower(util::Sha256(body)));
   EXPECT_EQ(req.count("Expect"), 0u);
 
-  const std::string auth(req["Authorization"]);
-  const auto sh = auth.find("SignedHeaders="), sg = auth.find(", Signature=");
-  ASSERT_NE(sh, std::string::npos);
-  ASSERT_NE(sg, std::string::npos);
-  const std::string signed_headers = auth.substr(sh + 14, sg - sh - 14);
-  EXPECT_EQ(signed_headers, "content-type;host;x-amz-acl;x-amz-content-sha256;x-amz-date");
-  Request wire{"PUT", std::string(req.target()), "", {}, std::string(req["x-amz-content-sha256"])};
-  for (std::size_t from = 0; from <= signed_headers.size();) {
-    const auto to = std::min(signed_headers.find(';', from), signed_headers.size());
-    const std::string h = signed_headers.substr(from, to - from);
-    ASSERT_EQ(req.count(h), 1u) << h;
-    wire.headers.emplace_back(h, std::string(req[h]));
-    from = to + 1;
-  }
-  const std::string amz_date(req["x-amz-date"]);
-  EXPECT_EQ(auth, sigv4::Authorization(wire, {"S3RVER", "S3RVER"}, {"us-east-1", "s3"}, amz_date));
+  EXPECT_EQ(SignedHeadersOf(req), "content-type;host;x-amz-acl;x-amz-content-sha256;x-amz-date");
+  ExpectSignedAsSent(req);
+}
+
+TEST(FileClient, TheWireDeleteIsTheSignedOne) {
+  Capture cap;
+  auto client = NewFileClient(Config("http://127.0.0.1:" + std::to_string(cap.Port())));
+  ASSERT_TRUE(client);
+  appcontext::Context ctx;
+  auto st = client->DeleteFile(ctx, "/public/org_a b#1.png");
+  const auto& req = cap.Wait();
+  ASSERT_TRUE(st) << st.error().message();
+  EXPECT_EQ(req.method_string(), "DELETE");
+  EXPECT_EQ(req.target(), "/pos-assets/public/org_a%20b%231.png");
+  EXPECT_EQ(req.body(), "");
+  EXPECT_EQ(req["x-amz-content-sha256"], sigv4::kEmptyPayloadHash);
+  EXPECT_EQ(SignedHeadersOf(req), "host;x-amz-content-sha256;x-amz-date");
+  ExpectSignedAsSent(req);
 }
 
 // Against the S3 server of scripts/test: the object lands under the key and
@@ -221,6 +306,30 @@ TEST(FileClient, PutsIntoTheStore) {
   auto failed = down->UploadFile(ctx, "/public/x.png", "x", "image/png");
   ASSERT_FALSE(failed);
   EXPECT_TRUE(failed.error().message().starts_with("put object: ")) << failed.error().message();
+}
+
+// A delete takes the object back from the store; deleting it again is no failure.
+TEST(FileClient, DeletesFromTheStore) {
+  auto cfg = Config(testing::RequireEnv("POS_TEST_S3_ENDPOINT"), testing::RequireEnv("POS_TEST_S3_BUCKET"));
+  auto client = NewFileClient(cfg);
+  ASSERT_TRUE(client);
+  appcontext::Context ctx;
+  const std::string name = "/public/delete-me " + std::to_string(::getpid()) + "#1.png";
+  ASSERT_TRUE(client->UploadFile(ctx, name, "bytes", "image/png"));
+  const auto port = static_cast<unsigned short>(std::stoi(cfg.Endpoint.substr(cfg.Endpoint.rfind(':') + 1)));
+  testing::HttpClient anon(port);
+  const std::string path = "/" + cfg.BucketName + sigv4::UriEncodePath(name);
+  ASSERT_EQ(anon.Get(path).status, 200);
+
+  auto st = client->DeleteFile(ctx, name);
+  ASSERT_TRUE(st) << st.error().message();
+  EXPECT_EQ(anon.Get(path).status, 404);
+  EXPECT_TRUE(client->DeleteFile(ctx, name));
+
+  auto down = NewFileClient(Config("http://127.0.0.1:" + std::to_string(testing::FreePort())));
+  auto failed = down->DeleteFile(ctx, name);
+  ASSERT_FALSE(failed);
+  EXPECT_TRUE(failed.error().message().starts_with("delete object: ")) << failed.error().message();
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <optional>
 
+#include "tests/support/test_env.hpp"
+
 namespace pos::config {
 namespace {
 
@@ -39,6 +41,7 @@ server:
   port: "8080"
   common-url: http://example.test
   local-url: http://localhost:8080
+  drain-window-in-second: 5
 postgresql:
   host: db.internal
   port: "5432"
@@ -76,6 +79,7 @@ TEST(Decode, ReadsEverySectionAndKey) {
   EXPECT_EQ(c->Port(), "8080");
   EXPECT_EQ(c->Server.BaseUrl, "http://example.test");
   EXPECT_EQ(c->Server.LocalUrl, "http://localhost:8080");
+  EXPECT_EQ(c->Server.DrainWindow(), std::chrono::seconds(5));
   const auto& d = c->Database;
   EXPECT_EQ(d.Host, "db.internal");
   EXPECT_EQ(d.Port, "5432");
@@ -136,6 +140,11 @@ TEST(Decode, AbsentKeysLeaveZeroValues) {
   EXPECT_EQ(c->LogLevel(), "");
   EXPECT_EQ(c->LogFormat(), "");
   EXPECT_EQ(c->S3Config.GetBucketName(), "");
+  // The drain window has a default of its own; 0 switches it off.
+  EXPECT_EQ(c->Server.DrainWindow(), std::chrono::seconds(2));
+  auto off = Decode("server:\n  drain-window-in-second: 0\n");
+  ASSERT_TRUE(off.has_value());
+  EXPECT_EQ(off->Server.DrainWindow(), std::chrono::seconds(0));
 
   auto empty = Decode("");
   ASSERT_TRUE(empty.has_value());
@@ -264,6 +273,42 @@ TEST_F(TempDir, LoadConfigReadsTheFileOnceFromTheWorkingDirectory) {
   ASSERT_TRUE(first.has_value());
   EXPECT_EQ(&first, &second);
   EXPECT_EQ(second->Port(), "7001");
+}
+
+// Production takes only a secret of its own, at least 32 bytes long; the other
+// modes start with whatever their files hold.
+TEST(ProductionSecretRefusal, RefusesEmptyShortAndShippedSecretsInProductionOnly) {
+  const std::string prefix = "refusing to start in production: jwt token secret ";
+  struct Case {
+    std::string mode;
+    std::string secret;
+    std::optional<std::string> refusal;
+  } cases[] = {
+      {"production", "", prefix + "is empty"},
+      {"production", "0123456789", prefix + "is shorter than 32 bytes"},
+      {"production", std::string(31, 'k'), prefix + "is shorter than 32 bytes"},
+      {"production", "change-me-production-secret", prefix + "is the shipped placeholder"},
+      {"production", "local-dev-secret-change-me", prefix + "is the shipped placeholder"},
+      {"production", std::string(32, 'k'), std::nullopt},
+      {"production", "4f8a1c0e9b7d6a5f4e3d2c1b0a9f8e7d6c5b4a39", std::nullopt},
+      {"development", "", std::nullopt},
+      {"local", "0123456789", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode + " / " + c.secret);
+    Config cfg;
+    cfg.Jwt.Token.Secret = c.secret;
+    EXPECT_EQ(ProductionSecretRefusal(c.mode, cfg), c.refusal);
+  }
+}
+
+TEST(ProductionSecretRefusal, ShippedFilesStartOnlyInTheirOwnModes) {
+  for (const std::string mode : {"local", "development", "production"}) {
+    SCOPED_TRACE(mode);
+    auto cfg = LoadFile(testing::SourceDir() + "/infra/" + mode);
+    ASSERT_TRUE(cfg.has_value()) << cfg.error().message;
+    EXPECT_EQ(ProductionSecretRefusal(mode, *cfg).has_value(), mode == "production");
+  }
 }
 
 }  // namespace

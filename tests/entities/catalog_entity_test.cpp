@@ -2,6 +2,7 @@
 // product pricing helpers.
 #include <gtest/gtest.h>
 
+#include "internal/db/table.hpp"
 #include "internal/db/transaction.hpp"
 #include "internal/entities/category_entity.hpp"
 #include "internal/entities/product_entity.hpp"

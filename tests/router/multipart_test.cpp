@@ -157,6 +157,14 @@ TEST(Multipart, Refusals) {
       {"header without colon", std::string(kType), Body({{"Content-Disposition form-data", "x"}}), {},
        "multipart: malformed part header"},
       {"leading fold", std::string(kType), Body({{" folded", "x"}}), {}, "multipart: malformed part header"},
+      {"bare LF in a value", std::string(kType), Body({{"Content-Type: image/png\nx-amz-acl: private", "x"}}), {},
+       "malformed MIME header"},
+      {"bare CR in a value of a LF body", std::string(kType), "--XyZ42\nContent-Type: a\rb\n\nx\n--XyZ42--\n", {},
+       "malformed MIME header"},
+      {"NUL in a name", std::string(kType), Body({{std::string("X-\0Name: v", 10), "x"}}), {}, "malformed MIME header"},
+      {"DEL in a value", std::string(kType), Body({{"Content-Disposition: form-data; name=\"a\x7f\"", "x"}}), {},
+       "malformed MIME header"},
+      {"tab in a name", std::string(kType), Body({{"Content\tType: text/plain", "x"}}), {}, "malformed MIME header"},
       {"body bound", std::string(kType), one + std::string(64, ' '), small, "multipart: message too large"},
       {"part bound", std::string(kType), one, tiny_part, "multipart: part too large"},
       {"part count", std::string(kType),
@@ -173,6 +181,10 @@ TEST(Multipart, Refusals) {
     ASSERT_FALSE(form);
     EXPECT_EQ(form.error().message(), tc.error);
   }
+  // A tab inside a value is a blank like any other.
+  auto tabbed = ReadMultipartForm(kType, Body({{"Content-Disposition: form-data;\tname=\"a\tb\"", "x"}}));
+  ASSERT_TRUE(tabbed) << tabbed.error().message();
+  EXPECT_EQ(tabbed->Value("a\tb"), std::optional<std::string>("x"));
   // At the bound itself the part is accepted.
   MultipartLimits exact;
   exact.max_part = 5;

@@ -23,8 +23,9 @@ class RecordingFiles final : public service::ReportFileClient {
     names.emplace_back(name);
     last_bytes = std::string(bytes);
     last_type = std::string(content_type);
-    return GetPublicURL(name);
+    return ObjectURL(name);
   }
+  Status DeleteFile(const appcontext::Context&, std::string_view) const override { return Ok(); }
   std::string GetPublicURL(std::string_view name) const override { return "http://store.test/pos" + std::string(name); }
 
   mutable std::mutex mu;
