@@ -77,6 +77,27 @@ auto Run(const appcontext::Context& ctx, Pool& pool, F&& fn) -> std::invoke_resu
   }
 }
 
+// Like Run, but outside a unit of work the statements share one snapshot: a
+// read-only repeatable-read transaction of their own, so that a list's count
+// and its rows agree. In a carried unit of work they run in it.
+template <class F>
+auto RunSnapshot(const appcontext::Context& ctx, Pool& pool, F&& fn)
+    -> std::invoke_result_t<F, pqxx::transaction_base&> {
+  using R = std::invoke_result_t<F, pqxx::transaction_base&>;
+  static_assert(detail::IsResult<R>::value, "the statement scope returns Result<T> or Status");
+  if (const auto& tx = ctx.Tx()) return RunIn(*tx, fn);
+  auto lease = pool.Acquire();
+  if (!lease) return Fail(lease.error());
+  try {
+    pqxx::transaction<pqxx::repeatable_read, pqxx::read_only> snapshot(lease->conn());
+    R r = fn(static_cast<pqxx::transaction_base&>(snapshot));
+    snapshot.commit();
+    return r;
+  } catch (const std::exception& e) {
+    return Fail(ToError(e));
+  }
+}
+
 // Like Run, but the statements are atomic: a transaction of their own, or a
 // savepoint when the context already carries a unit of work.
 template <class F>

@@ -210,8 +210,7 @@ Result<models::ListOrdersResponse> OrderProcessorImpl::ListOrders(const Context&
   if (req.date_to) add("date_to", db::ToParam(*req.date_to));
   if (!req.search.empty()) add("search", db::ToParam(req.search));
 
-  const int limit = static_cast<int>(req.limit);
-  auto page = d_.orders->List(ctx, f, limit, util::PageOffset(req.page, limit));
+  auto page = d_.orders->List(ctx, f, req.limit, util::PageOffset(req.page, req.limit));
   if (!page) return Fail(page.error().Wrap("failed to list orders"));
   models::ListOrdersResponse out;
   out.orders.reserve(page->rows.size());

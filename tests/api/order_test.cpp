@@ -403,6 +403,8 @@ TEST_F(OrderTest, ListingFiltersPagesAndJakartaDays) {
       {"?limit=101", "validation_failed",
        "Key: 'ListOrdersRequest.Limit' Error:Field validation for 'Limit' failed on the 'max' tag"},
       {"?page=x", "invalid_query_parameters", "invalid value \"x\" for query parameter \"page\": not a whole number"},
+      {"?page=12abc", "invalid_query_parameters",
+       "invalid value \"12abc\" for query parameter \"page\": not a whole number"},
   };
   for (const auto& k : refusals) {
     SCOPED_TRACE(k.query);
