@@ -53,6 +53,9 @@ class ListQuery {
   }
   // Fixed ORDER BY text from code.
   ListQuery& OrderBy(std::string_view sql);
+  // Creation time, then id: the order of paged lists that name none, so that a
+  // walk through the pages meets every row once.
+  ListQuery& StableOrder() { return OrderBy("created_at, id"); }
   // ORDER BY the whitelisted column of `key` (unknown or empty keys give the
   // fallback), descending exactly when `direction` is "desc" in any case.
   ListQuery& Sort(const SortWhitelist& w, std::string_view key, std::string_view direction);
@@ -114,11 +117,11 @@ Result<std::int64_t> CountWhere(pqxx::transaction_base& tx, const Table<E>& t, c
   return CountRows(tx, ListQuery(t.name).Filter(t, filters));
 }
 
-// Counts under the filters, then reads one page of them (no ORDER BY).
+// Counts under the filters, then reads one page of them in the stable order.
 template <class E>
-Result<Page<E>> FilteredPage(pqxx::transaction_base& tx, const Table<E>& t, const Filters& filters, int limit,
-                             int offset) {
-  return ListPage(tx, t, ListQuery(t.name).Filter(t, filters).Page(limit, offset));
+Result<Page<E>> FilteredPage(pqxx::transaction_base& tx, const Table<E>& t, const Filters& filters, std::int64_t limit,
+                             std::int64_t offset) {
+  return ListPage(tx, t, ListQuery(t.name).Filter(t, filters).StableOrder().Page(limit, offset));
 }
 
 }  // namespace pos::db

@@ -60,21 +60,41 @@ auto RunIn(Transaction& tx, F&& fn) -> std::invoke_result_t<F, pqxx::transaction
   }
 }
 
+namespace detail {
+// fn in a fresh scope of type Scope on a pooled connection, committed when fn succeeds.
+template <class Scope, class F>
+auto RunPooled(Pool& pool, F&& fn) -> std::invoke_result_t<F, pqxx::transaction_base&> {
+  using R = std::invoke_result_t<F, pqxx::transaction_base&>;
+  static_assert(IsResult<R>::value, "the statement scope returns Result<T> or Status");
+  auto lease = pool.Acquire();
+  if (!lease) return Fail(lease.error());
+  try {
+    Scope scope(lease->conn());
+    R r = fn(static_cast<pqxx::transaction_base&>(scope));
+    if (r) scope.commit();
+    return r;
+  } catch (const std::exception& e) {
+    return Fail(ToError(e));
+  }
+}
+}  // namespace detail
+
 // Like RunIn in the context's transaction, or in an autocommit statement
 // scope on a pooled connection when it carries none.
 template <class F>
 auto Run(const appcontext::Context& ctx, Pool& pool, F&& fn) -> std::invoke_result_t<F, pqxx::transaction_base&> {
-  using R = std::invoke_result_t<F, pqxx::transaction_base&>;
-  static_assert(detail::IsResult<R>::value, "the statement scope returns Result<T> or Status");
   if (const auto& tx = ctx.Tx()) return RunIn(*tx, fn);
-  auto lease = pool.Acquire();
-  if (!lease) return Fail(lease.error());
-  try {
-    pqxx::nontransaction scope(lease->conn());
-    return fn(static_cast<pqxx::transaction_base&>(scope));
-  } catch (const std::exception& e) {
-    return Fail(ToError(e));
-  }
+  return detail::RunPooled<pqxx::nontransaction>(pool, fn);
+}
+
+// Like Run, but outside a unit of work the statements share one snapshot: a
+// read-only repeatable-read transaction of their own, so that a list's count
+// and its rows agree. In a carried unit of work they run in it.
+template <class F>
+auto RunSnapshot(const appcontext::Context& ctx, Pool& pool, F&& fn)
+    -> std::invoke_result_t<F, pqxx::transaction_base&> {
+  if (const auto& tx = ctx.Tx()) return RunIn(*tx, fn);
+  return detail::RunPooled<pqxx::transaction<pqxx::repeatable_read, pqxx::read_only>>(pool, fn);
 }
 
 // Like Run, but the statements are atomic: a transaction of their own, or a
@@ -119,20 +139,7 @@ auto RunAtomic(const appcontext::Context& ctx, Pool& pool, F&& fn) -> std::invok
       return Fail(ToError(e));
     }
   }
-  auto lease = pool.Acquire();
-  if (!lease) return Fail(lease.error());
-  try {
-    pqxx::work w(lease->conn());
-    R r = fn(static_cast<pqxx::transaction_base&>(w));
-    if (!r) {
-      w.abort();
-      return r;
-    }
-    w.commit();
-    return r;
-  } catch (const std::exception& e) {
-    return Fail(ToError(e));
-  }
+  return detail::RunPooled<pqxx::work>(pool, fn);
 }
 
 using UnitOfWork = std::function<Status(const appcontext::Context&)>;

@@ -16,18 +16,24 @@ void Fails(router::Context& c, std::string_view code, std::string_view op, const
   util::HandleResponse(c, contract::BuildErrorResponse(std::string(code), std::string(op), cause), op);
 }
 
-// Reads the keys every analytics query shares. The query's organization (and,
-// unless keep_outlet, its outlet) give way to the caller's.
+// Reads the keys every analytics query shares; each route reads its own keys
+// besides and ignores all others. The organization is always the caller's. The
+// outlet is the caller's unless keep_outlet; a caller without one covers every
+// outlet of the organization.
 Status BindPeriod(router::Context& c, contract::AnalyticsQuery& q, bool keep_outlet) {
-  auto org = router::QueryUUID(c, "organization_id");
-  if (!org) return std::unexpected(org.error());
   auto outlet = router::QueryUUID(c, "outlet_id");
   if (!outlet) return std::unexpected(outlet.error());
   q.date_from = router::QueryText(c, "date_from").value_or("");
   q.date_to = router::QueryText(c, "date_to").value_or("");
   const auto info = appcontext::FromGinContext(c.Ctx());
   q.organization_id = info.OrganizationID;
-  q.outlet_id = keep_outlet ? *outlet : std::optional<util::UUID>(info.OutletID);
+  if (keep_outlet) {
+    q.outlet_id = *outlet;
+  } else if (!info.OutletID.is_nil()) {
+    q.outlet_id = info.OutletID;
+  } else {
+    q.outlet_id.reset();
+  }
   return Ok();
 }
 
@@ -51,6 +57,8 @@ std::shared_ptr<AnalyticsHandler> NewAnalyticsHandler(std::shared_ptr<const serv
 void AnalyticsHandler::GetPaymentMethodAnalytics(router::Context& c) const {
   constexpr std::string_view op = "AnalyticsHandler::GetPaymentMethodAnalytics";
   contract::PaymentMethodAnalyticsRequest req;
+  // Only this route's request names an organization: a malformed one is refused, any one gives way to the caller's.
+  if (auto org = router::QueryUUID(c, "organization_id"); !org) return Fails(c, kInvalidRequest, op, org.error().message());
   if (auto st = BindPeriod(c, req, false); !st) return Fails(c, kInvalidRequest, op, st.error().message());
   req.group_by = GroupBy(c);
   auto res = analyticsService_->GetPaymentMethodAnalytics(c.Ctx(),

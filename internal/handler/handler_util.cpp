@@ -58,6 +58,7 @@ std::optional<OutletListQuery> ReadOutletListQuery(router::Context& c, std::stri
   };
   PagingOptions options;
   options.on_bad = PagingOptions::OnBad::Refuse;
+  options.cut = true;
   const auto paging = ReadPaging(c, options);
   if (paging.bad_key) return refuse(*paging.bad_key == "page" ? "Invalid page parameter" : "Invalid limit parameter");
   OutletListQuery q;

@@ -78,8 +78,8 @@ void OrganizationHandler::GetOrganization(router::Context& c) const {
 
 void OrganizationHandler::ListOrganizations(router::Context& c) const {
   contract::ListOrganizationsRequest req;
-  req.page = QueryWholeOr(c, "page", 1);
-  req.limit = QueryWholeOr(c, "limit", 10);
+  req.page = router::QueryIntOr(c, "page", 1);
+  req.limit = router::QueryIntOr(c, "limit", 10);
   req.search = router::QueryText(c, "search");
   req.plan_type = router::QueryText(c, "plan_type");
   if (auto f = organizationValidator_->ValidateListOrganizationsRequest(&req)) {

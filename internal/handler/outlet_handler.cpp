@@ -29,8 +29,8 @@ std::shared_ptr<OutletHandler> NewOutletHandler(std::shared_ptr<const service::O
 void OutletHandler::ListOutlets(router::Context& c) const {
   contract::ListOutletsRequest req;
   req.organization_id = appcontext::FromGinContext(c.Ctx()).OrganizationID;
-  req.page = QueryWholeOr(c, "page", 1);
-  req.limit = QueryWholeOr(c, "limit", 10);
+  req.page = router::QueryIntOr(c, "page", 1);
+  req.limit = router::QueryIntOr(c, "limit", 10);
   req.business_type = router::QueryText(c, "business_type");
   if (auto f = outletValidator_->ValidateListOutletsRequest(req)) {
     logger::FromContext(c.Ctx()).Error(std::string(kList) + " -> request validation failed");

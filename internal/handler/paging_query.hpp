@@ -3,35 +3,15 @@
 // the range of int is still the number sent (then checked or paged as such)
 // rather than silently becoming the default. The lists differ in what they do
 // with a value that is not a whole number; each names its rule as options here.
-#include <charconv>
 #include <cstdint>
 #include <optional>
 #include <string_view>
 
 #include "internal/router/binding.hpp"
 #include "internal/router/http_context.hpp"
+#include "internal/util/paging.hpp"
 
 namespace pos::handler {
-
-// An optional sign and decimal digits; anything else ("x", "1.5", "", values
-// past 64 bits) is not a whole number.
-inline std::optional<std::int64_t> ParseWhole(std::string_view s) {
-  if (!s.empty() && s.front() == '+') {
-    s.remove_prefix(1);
-    if (!s.empty() && s.front() == '-') return std::nullopt;
-  }
-  std::int64_t out = 0;
-  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-  if (s.empty() || ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
-  return out;
-}
-
-// A whole number replaces the fallback; anything else leaves it.
-inline std::int64_t QueryWholeOr(const router::Context& c, std::string_view key, std::int64_t fallback) {
-  const auto text = router::QueryText(c, key);
-  if (!text) return fallback;
-  return ParseWhole(*text).value_or(fallback);
-}
 
 struct PagingOptions {
   std::int64_t page = 1;  // defaults when absent
@@ -45,6 +25,10 @@ struct PagingOptions {
   std::optional<std::int64_t> accept_max;
   // KeepDefault only: an upper bound of the limit alone.
   std::optional<std::int64_t> limit_accept_max;
+  // Lists that cut rather than refuse: page 0 or less becomes 1, limit 0 or
+  // less the default, a limit above 100 becomes 100 (util::ClampPaging). The
+  // cut values are the ones paged and answered.
+  bool cut = false;
 };
 
 struct PagingQuery {
@@ -60,7 +44,7 @@ inline PagingQuery ReadPaging(const router::Context& c, const PagingOptions& o =
     if (o.on_bad == PagingOptions::OnBad::Refuse) {
       const auto raw = c.Query(key);
       if (!raw) return;
-      auto v = ParseWhole(*raw);
+      auto v = router::ParseWhole(*raw);
       if (!v) {
         if (!q.bad_key) q.bad_key = key;
         return;
@@ -70,7 +54,7 @@ inline PagingQuery ReadPaging(const router::Context& c, const PagingOptions& o =
     }
     const auto text = router::QueryText(c, key);
     if (!text) return;
-    auto v = ParseWhole(*text);
+    auto v = router::ParseWhole(*text);
     if (!v) return;
     if ((o.accept_min && *v < *o.accept_min) || (o.accept_max && *v > *o.accept_max)) return;
     out = *v;
@@ -79,6 +63,11 @@ inline PagingQuery ReadPaging(const router::Context& c, const PagingOptions& o =
   const std::int64_t limit = q.limit;
   read("limit", q.limit);
   if (o.limit_accept_max && q.limit > *o.limit_accept_max) q.limit = limit;
+  if (o.cut) {
+    const auto cut = util::ClampPaging(q.page, q.limit, o.limit);
+    q.page = cut.page;
+    q.limit = cut.limit;
+  }
   return q;
 }
 

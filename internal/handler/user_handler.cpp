@@ -141,8 +141,8 @@ void UserHandler::CreateUser(router::Context& c) const {
 void UserHandler::ListUsers(router::Context& c) const {
   static constexpr std::string_view kOp = "ListUsers";
   contract::ListUsersRequest req;
-  req.Page = QueryWholeOr(c, "page", req.Page);
-  req.Limit = QueryWholeOr(c, "limit", req.Limit);
+  req.Page = router::QueryIntOr(c, "page", req.Page);
+  req.Limit = router::QueryIntOr(c, "limit", req.Limit);
   if (auto v = c.Query("role"); v && !v->empty()) req.Role = std::move(*v);
   if (auto v = c.Query("outlet_id")) req.OutletID = util::ParseUUID(*v);
   if (auto v = c.Query("is_active")) req.IsActive = Boolean(*v);

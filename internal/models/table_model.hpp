@@ -47,7 +47,7 @@ struct ListTablesRequest {
   std::optional<bool> is_active;
   std::string search;
   std::int64_t page = 1;
-  int limit = 100;
+  std::int64_t limit = 100;
 };
 
 // The members of the table's order that a table answer carries.

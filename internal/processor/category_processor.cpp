@@ -96,8 +96,7 @@ Result<CategoryList> CategoryProcessorImpl::ListCategories(const Context& ctx, c
       return CategoryList{};
     }
   }
-  const int lim = static_cast<int>(limit);
-  auto rows = categoryRepo_->List(ctx, scoped, lim, util::PageOffset(page, lim));
+  auto rows = categoryRepo_->List(ctx, scoped, limit, util::PageOffset(page, limit));
   if (!rows) return Fail(rows.error().Wrap("failed to list categories"));
   CategoryList out;
   out.total = rows->total;

@@ -60,19 +60,18 @@ Result<models::CustomerResponse> CustomerProcessorImpl::GetCustomer(const Contex
 Result<models::PaginatedCustomers> CustomerProcessorImpl::ListCustomers(const Context& ctx,
                                                                         const models::ListCustomersRequest& req,
                                                                         const UUID& organization_id) const {
-  const auto paging = util::ClampPaging(req.page, req.limit);
-  const int limit = static_cast<int>(paging.limit);
-  repository::CustomerListFilter filter{organization_id, req.search, req.is_active, req.is_default, req.sort_by,
-                                        req.sort_order,  limit,      util::PageOffset(paging.page, limit)};
+  repository::CustomerListFilter filter{
+      organization_id, req.search,     req.is_active, req.is_default,
+      req.sort_by,     req.sort_order, req.limit,     util::PageOffset(req.page, req.limit)};
   auto page = customerRepo_->List(ctx, filter);
   if (!page) return Fail(page.error().Wrap("failed to list customers"));
   models::PaginatedCustomers out;
   out.data.reserve(page->rows.size());
   for (const auto& c : page->rows) out.data.push_back(mappers::CustomerEntityToResponse(c));
-  out.pagination.page = static_cast<int>(paging.page);
-  out.pagination.limit = limit;
+  out.pagination.page = req.page;
+  out.pagination.limit = req.limit;
   out.pagination.total_count = page->total;
-  out.pagination.total_pages = static_cast<int>(util::TotalPages(page->total, limit));
+  out.pagination.total_pages = util::TotalPages(page->total, req.limit);
   return out;
 }
 

@@ -84,12 +84,11 @@ Result<contract::PaginatedResponse> IngredientProcessorImpl::ListIngredients(con
                                                                             const std::optional<UUID>& outlet_id,
                                                                             std::int64_t page, std::int64_t limit,
                                                                             const std::string& search) const {
-  const auto p = util::ClampPaging(page, limit);
-  auto rows = ingredientRepo_->GetAll(ctx, org_id, outlet_id, p.page, p.limit, search, std::nullopt);
+  auto rows = ingredientRepo_->GetAll(ctx, org_id, outlet_id, page, limit, search, std::nullopt);
   if (!rows) return Fail(rows.error());
   contract::PaginatedResponse out;
   for (const auto& i : rows->rows) out.data.push_back(mappers::IngredientEntityToResponse(i).ToJson());
-  out.pagination = {p.page, p.limit, rows->total, util::TotalPages(rows->total, p.limit)};
+  out.pagination = {page, limit, rows->total, util::TotalPages(rows->total, limit)};
   return out;
 }
 

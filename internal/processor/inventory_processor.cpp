@@ -108,8 +108,7 @@ Result<models::InventoryList> InventoryProcessorImpl::List(const Context& ctx,
   auto own = isOwnOutlet(ctx, *filter.outlet_id);
   if (!own) return Fail(own.error().Wrap("failed to list inventory"));
   if (!*own) return out;
-  const int lim = static_cast<int>(limit);
-  auto rows = inventoryRepo_->List(ctx, filter, lim, util::PageOffset(page, lim));
+  auto rows = inventoryRepo_->List(ctx, filter, limit, util::PageOffset(page, limit));
   if (!rows) return Fail(rows.error().Wrap("failed to list inventory"));
   out.rows = Answers(rows->rows);
   out.total = rows->total;

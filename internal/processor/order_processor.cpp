@@ -38,6 +38,13 @@ Result<entities::Outlet> OrderProcessorImpl::ownOutlet(const Context& ctx, const
   return OwnedBy(d_.outlets->GetByID(ctx, outlet_id), organization_id, "outlet not found");
 }
 
+Result<entities::Customer> OrderProcessorImpl::ownCustomer(const Context& ctx, const UUID& id,
+                                                         const UUID& organization_id) const {
+  auto customer = d_.customers->GetByIDAndOrganization(ctx, id, organization_id);
+  if (!customer) return Fail(customer.error().Wrap("customer not found or does not belong to the organization"));
+  return customer;
+}
+
 Result<Order> OrderProcessorImpl::lockOwnOrder(const Context& ctx, const UUID& order_id,
                                                const UUID& organization_id) const {
   return OwnedBy(d_.orders->LockByID(ctx, order_id), organization_id, "order not found");
@@ -86,17 +93,19 @@ Result<OrderProcessorImpl::PricedItems> OrderProcessorImpl::priceItems(
 
 Result<models::OrderResponse> OrderProcessorImpl::CreateOrder(const Context& ctx, const models::CreateOrderRequest& req,
                                                               const UUID& organization_id) const {
-  // The outlet is checked before a number is drawn, so no counter row is made
-  // for an outlet that is missing or not the caller's.
+  // The outlet and the customer are checked before a number is drawn, so a
+  // refused creation uses no number and makes no counter row.
   auto outlet = ownOutlet(ctx, req.outlet_id, organization_id);
   if (!outlet) return Fail(outlet.error());
+  if (req.customer_id) {
+    if (auto customer = ownCustomer(ctx, *req.customer_id, organization_id); !customer) return Fail(customer.error());
+  }
   auto number = d_.orders->GetNextOrderNumber(ctx, organization_id, req.outlet_id);
   if (!number) return Fail(number.error().Wrap("failed to generate order number"));
 
   auto priced = priceItems(ctx, req.order_items, organization_id);
   if (!priced) return Fail(priced.error());
-  const double tax = outlet->TaxRate * priced->subtotal;
-  const double total = priced->subtotal + tax;
+  const auto amounts = util::PriceOrder(priced->subtotal, outlet->TaxRate);
 
   Order order;
   order.Metadata = req.metadata;
@@ -104,15 +113,16 @@ Result<models::OrderResponse> OrderProcessorImpl::CreateOrder(const Context& ctx
   order.OrganizationID = organization_id;
   order.OutletID = req.outlet_id;
   order.UserID = req.user_id;
+  order.CustomerID = req.customer_id;
   order.OrderNumber = *number;
   order.TableNumber = req.table_number;
   order.OrderType = req.order_type;
   order.Status = std::string(entities::kOrderStatusPending);
-  order.Subtotal = priced->subtotal;
-  order.TaxAmount = tax;
-  order.TotalAmount = total;
+  order.Subtotal = amounts.subtotal;
+  order.TaxAmount = amounts.tax;
+  order.TotalAmount = amounts.total;
   order.TotalCost = priced->cost;
-  order.RemainingAmount = total;
+  order.RemainingAmount = amounts.total;
   order.PaymentStatus = std::string(entities::kOrderPaymentPending);
 
   Order created;
@@ -146,18 +156,17 @@ Result<models::AddToOrderResponse> OrderProcessorImpl::AddToOrder(const Context&
     auto priced = priceItems(tx, req.order_items, organization_id);
     if (!priced) return Fail(priced.error());
     for (auto& item : priced->items) item.OrderID = order->ID;
-    const double subtotal = order->Subtotal + priced->subtotal;
+    const auto amounts =
+        util::PriceOrder(order->Subtotal + priced->subtotal, outlet->TaxRate, order->DiscountAmount);
     const double total_cost = order->TotalCost + priced->cost;
-    const double tax = outlet->TaxRate * subtotal;
-    const double total = subtotal + tax - order->DiscountAmount;
     auto paid = d_.payments->GetTotalPaidByOrderID(tx, order->ID);
     if (!paid) return Fail(paid.error().Wrap("failed to get total paid amount"));
-    const double remaining = total - *paid > 0 ? total - *paid : 0;
+    const double remaining = util::FromCents(std::max<std::int64_t>(0, util::Cents(amounts.total) - util::Cents(*paid)));
 
-    db::Filters sets{{"subtotal", db::ToParam(subtotal)},
+    db::Filters sets{{"subtotal", db::ToParam(amounts.subtotal)},
                      {"total_cost", db::ToParam(total_cost)},
-                     {"tax_amount", db::ToParam(tax)},
-                     {"total_amount", db::ToParam(total)},
+                     {"tax_amount", db::ToParam(amounts.tax)},
+                     {"total_amount", db::ToParam(amounts.total)},
                      {"remaining_amount", db::ToParam(remaining)}};
     if (req.metadata.value.is_object()) {
       MergeMetadata(order->Metadata, req.metadata);
@@ -201,8 +210,7 @@ Result<models::ListOrdersResponse> OrderProcessorImpl::ListOrders(const Context&
   if (req.date_to) add("date_to", db::ToParam(*req.date_to));
   if (!req.search.empty()) add("search", db::ToParam(req.search));
 
-  const int limit = static_cast<int>(req.limit);
-  auto page = d_.orders->List(ctx, f, limit, util::PageOffset(req.page, limit));
+  auto page = d_.orders->List(ctx, f, req.limit, util::PageOffset(req.page, req.limit));
   if (!page) return Fail(page.error().Wrap("failed to list orders"));
   models::ListOrdersResponse out;
   out.orders.reserve(page->rows.size());
@@ -248,8 +256,8 @@ Result<models::SetOrderCustomerResponse> OrderProcessorImpl::SetOrderCustomer(
     auto order = lockOwnOrder(tx, order_id, organization_id);
     if (!order) return Fail(order.error());
     if (order->Status != entities::kOrderStatusPending) return Fail("customer can only be set for pending orders");
-    auto customer = d_.customers->GetByIDAndOrganization(tx, req.customer_id, organization_id);
-    if (!customer) return Fail(customer.error().Wrap("customer not found or does not belong to the organization"));
+    auto customer = ownCustomer(tx, req.customer_id, organization_id);
+    if (!customer) return Fail(customer.error());
     // Only the customer is written: the amounts and statuses stay as stored.
     if (auto s = d_.orders->UpdateColumns(tx, order_id, {{"customer_id", db::ToParam(req.customer_id)}}); !s) {
       return Fail(s.error().Wrap("failed to update order with customer"));
@@ -506,7 +514,7 @@ Status OrderProcessorImpl::RefundPayment(const Context& ctx, const UUID& payment
     if (auto s = d_.payments->RefundPayment(tx, payment_id, refund_amount, reason, refunded_by); !s) {
       return Fail(s.error().Wrap("failed to refund payment").Wrap("failed to process refund"));
     }
-    const double total = order->RefundAmount + refund_amount;
+    const double total = util::FromCents(util::Cents(order->RefundAmount) + util::Cents(refund_amount));
     if (auto s = d_.orders->UpdateColumns(tx, order->ID, {{"refund_amount", db::ToParam(total)}}); !s) {
       return Fail(s.error().Wrap("failed to update order refund amount").Wrap("failed to update order refund amount"));
     }
@@ -539,8 +547,8 @@ Result<models::SplitBillResponse> OrderProcessorImpl::SplitBill(const Context& c
     if (!method) return Fail(method.error());
     SplitCustomer customer;
     if (req.customer_id) {
-      auto found = d_.customers->GetByIDAndOrganization(tx, *req.customer_id, order->OrganizationID);
-      if (!found) return Fail(found.error().Wrap("customer not found or does not belong to the organization"));
+      auto found = ownCustomer(tx, *req.customer_id, order->OrganizationID);
+      if (!found) return Fail(found.error());
       customer = {found->ID, found->Name};
     }
     const auto so_far = static_cast<std::int64_t>(payments->size());
@@ -596,10 +604,11 @@ Status OrderProcessorImpl::VoidOrder(const Context& ctx, const models::VoidOrder
     }
     auto outlet = d_.outlets->GetByID(tx, order->OutletID);
     if (!outlet) return Fail(outlet.error().Wrap("outlet not found"));
-    order->Subtotal -= voided_amount;
+    const auto amounts = util::PriceOrder(order->Subtotal - voided_amount, outlet->TaxRate, order->DiscountAmount);
+    order->Subtotal = amounts.subtotal;
     order->TotalCost -= voided_cost;
-    order->TaxAmount = order->Subtotal * outlet->TaxRate;
-    order->TotalAmount = order->Subtotal * (1 + outlet->TaxRate) - order->DiscountAmount;
+    order->TaxAmount = amounts.tax;
+    order->TotalAmount = amounts.total;
     if (auto s = d_.orders->Update(tx, *order); !s) return Fail(s.error().Wrap("failed to update order totals"));
     auto left = d_.items->GetByOrderID(tx, order->ID);
     if (!left) return Fail(left.error().Wrap("failed to get remaining order items"));
@@ -647,7 +656,7 @@ Status OrderProcessorImpl::RefundOrder(const Context& ctx, const UUID& order_id,
     }
     auto payments = d_.payments->GetByOrderID(tx, order->ID);
     if (!payments) return Fail(payments.error().Wrap("failed to get existing payments"));
-    const double total = order->RefundAmount + refund;
+    const double total = util::FromCents(util::Cents(order->RefundAmount) + util::Cents(refund));
     if (util::Cents(total) > util::Cents(AmountPaid(*payments))) {
       return Fail("refund amount cannot exceed amount paid for the order");
     }

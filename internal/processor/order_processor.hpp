@@ -118,6 +118,8 @@ class OrderProcessorImpl final : public OrderProcessor {
   Result<entities::Order> lockOwnOrder(const Context& ctx, const UUID& order_id, const UUID& organization_id) const;
   Result<entities::PaymentMethod> ownPaymentMethod(const Context& ctx, const UUID& id,
                                                    const UUID& organization_id) const;
+  // The customer when it is one of the organization's; the one check of every order flow naming a customer.
+  Result<entities::Customer> ownCustomer(const Context& ctx, const UUID& id, const UUID& organization_id) const;
   Status processInventoryAdjustments(const Context& ctx, const entities::Order& order,
                                      const entities::Payment& payment) const;
 

@@ -91,7 +91,7 @@ Result<models::OrganizationResponse> OrganizationProcessorImpl::GetOrganizationB
 }
 
 Result<OrganizationList> OrganizationProcessorImpl::ListOrganizations(const Context& ctx, const db::Filters& filters,
-                                                                      std::int64_t page, int limit) const {
+                                                                      std::int64_t page, std::int64_t limit) const {
   auto rows = organizationRepo_->List(ctx, filters, limit, PageOffset(page, limit));
   if (!rows) return Fail(rows.error().Wrap("failed to get organizations"));
   OrganizationList out;

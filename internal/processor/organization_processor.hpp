@@ -33,7 +33,7 @@ class OrganizationProcessor {
   virtual Result<models::OrganizationResponse> GetOrganizationByID(const Context& ctx, const UUID& id) const = 0;
   // filters: fixed column names of the organizations table.
   virtual Result<OrganizationList> ListOrganizations(const Context& ctx, const db::Filters& filters, std::int64_t page,
-                                                     int limit) const = 0;
+                                                     std::int64_t limit) const = 0;
   virtual Result<models::OrganizationResponse> UpdateOrganization(
       const Context& ctx, const UUID& id, const models::UpdateOrganizationRequest& req) const = 0;
 };
@@ -55,7 +55,7 @@ class OrganizationProcessorImpl final : public OrganizationProcessor {
   Status DeleteOrganization(const Context& ctx, const UUID& id) const override;
   Result<models::OrganizationResponse> GetOrganizationByID(const Context& ctx, const UUID& id) const override;
   Result<OrganizationList> ListOrganizations(const Context& ctx, const db::Filters& filters, std::int64_t page,
-                                             int limit) const override;
+                                             std::int64_t limit) const override;
   Result<models::OrganizationResponse> UpdateOrganization(const Context& ctx, const UUID& id,
                                                           const models::UpdateOrganizationRequest& req) const override;
 

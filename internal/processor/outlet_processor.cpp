@@ -33,7 +33,7 @@ Result<models::OutletResponse> OutletProcessorImpl::GetOutletByID(const Context&
 }
 
 Result<OutletList> OutletProcessorImpl::ListOutletsByOrganization(const Context& ctx, const UUID& organization_id,
-                                                                  std::int64_t page, int limit) const {
+                                                                  std::int64_t page, std::int64_t limit) const {
   auto rows = outletRepo_->GetByOrganizationIDWithPagination(ctx, organization_id, limit, PageOffset(page, limit));
   if (!rows) return Fail(rows.error().Wrap("failed to get outlets"));
   OutletList out;

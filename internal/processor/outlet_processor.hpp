@@ -22,7 +22,7 @@ class OutletProcessor {
   virtual Result<models::OutletResponse> GetOutletByID(const Context& ctx, const UUID& organization_id,
                                                        const UUID& outlet_id) const = 0;
   virtual Result<OutletList> ListOutletsByOrganization(const Context& ctx, const UUID& organization_id,
-                                                       std::int64_t page, int limit) const = 0;
+                                                       std::int64_t page, std::int64_t limit) const = 0;
   virtual Result<models::OutletResponse> UpdateOutlet(const Context& ctx, const UUID& outlet_id,
                                                       const models::UpdateOutletRequest& req) const = 0;
 };
@@ -35,7 +35,7 @@ class OutletProcessorImpl final : public OutletProcessor {
   Result<models::OutletResponse> GetOutletByID(const Context& ctx, const UUID& organization_id,
                                                const UUID& outlet_id) const override;
   Result<OutletList> ListOutletsByOrganization(const Context& ctx, const UUID& organization_id, std::int64_t page,
-                                               int limit) const override;
+                                               std::int64_t limit) const override;
   Result<models::OutletResponse> UpdateOutlet(const Context& ctx, const UUID& outlet_id,
                                               const models::UpdateOutletRequest& req) const override;
 

@@ -64,8 +64,7 @@ Result<models::PaymentMethodResponse> PaymentMethodProcessorImpl::GetPaymentMeth
 Result<models::ListPaymentMethodsResponse> PaymentMethodProcessorImpl::ListPaymentMethods(
     const Context& ctx, const models::ListPaymentMethodsRequest& req) const {
   repository::PaymentMethodFilter filter{req.organization_id, req.type, req.is_active, req.search};
-  const int limit = static_cast<int>(req.limit);
-  auto page = paymentMethodRepo_->List(ctx, filter, limit, util::PageOffset(req.page, limit));
+  auto page = paymentMethodRepo_->List(ctx, filter, req.limit, util::PageOffset(req.page, req.limit));
   if (!page) return Fail(page.error().Wrap("failed to list payment methods"));
   models::ListPaymentMethodsResponse out;
   out.payment_methods.reserve(page->rows.size());

@@ -193,8 +193,7 @@ Result<ProductList> ProductProcessorImpl::ListProducts(const Context& ctx, const
                                                        std::int64_t page, std::int64_t limit) const {
   ProductList out;
   if (filter.organization_id != CallerOrganization(ctx)) return out;
-  const int lim = static_cast<int>(limit);
-  auto rows = productRepo_->List(ctx, filter, lim, util::PageOffset(page, lim));
+  auto rows = productRepo_->List(ctx, filter, limit, util::PageOffset(page, limit));
   if (!rows) return Fail(rows.error().Wrap("failed to list products"));
   out.total = rows->total;
   for (const auto& p : rows->rows) out.products.push_back(mappers::ProductEntityToResponse(p));

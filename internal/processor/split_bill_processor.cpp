@@ -55,7 +55,7 @@ Result<entities::Payment> SplitBillProcessorImpl::createSplitPayment(const Conte
 
 Status SplitBillProcessorImpl::updateOrderAfterSplit(const Context& ctx, Order& order, double paid,
                                                      double amount) const {
-  order.RemainingAmount = order.TotalAmount - (paid + amount);
+  order.RemainingAmount = util::FromCents(util::Cents(order.TotalAmount) - util::Cents(paid) - util::Cents(amount));
   // Whole cents: an exact last split settles the order.
   if (util::Cents(order.TotalAmount) <= util::Cents(paid + amount)) {
     order.PaymentStatus = std::string(entities::kOrderPaymentCompleted);
@@ -144,17 +144,19 @@ Result<models::SplitBillResponse> SplitBillProcessorImpl::SplitByItem(const Cont
     lines.push_back({std::move(*item), r.quantity, already, 0});
   }
 
+  // Each line and the split as a whole are taxed as an order is: the tax rounded
+  // to cents once, the amount made of the rounded parts.
   const double rate = outlet->TaxRate;
   double subtotal = 0;
   db::Json split_quantities = db::Json::object();
   for (auto& l : lines) {
     const double units = static_cast<double>(l.quantity);
-    l.amount = units * l.item.UnitPrice * (1 + rate);
+    l.amount = util::PriceOrder(units * l.item.UnitPrice, rate).total;
     subtotal += units * l.item.UnitPrice;
     split_quantities[Text(l.item.ID)] = db::Json{
         {"quantity", l.quantity}, {"unit_price", l.item.UnitPrice}, {"total_amount", units * l.item.UnitPrice}};
   }
-  const double amount = subtotal * (1 + rate);
+  const double amount = util::PriceOrder(subtotal, rate).total;
   const double remaining = order.TotalAmount - *paid;
   if (util::Cents(remaining) < util::Cents(amount)) {
     return Fail(fmt::format("split amount {:.2f} cannot exceed remaining balance {:.2f}", amount, remaining));

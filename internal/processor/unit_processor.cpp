@@ -46,12 +46,11 @@ Result<contract::PaginatedResponse> UnitProcessorImpl::ListUnits(const Context& 
                                                                  const std::optional<UUID>& outlet_id,
                                                                  std::int64_t page, std::int64_t limit,
                                                                  const std::string& search) const {
-  const auto p = util::ClampPaging(page, limit);
-  auto rows = unitRepo_->GetAll(ctx, org_id, outlet_id, p.page, p.limit, search);
+  auto rows = unitRepo_->GetAll(ctx, org_id, outlet_id, page, limit, search);
   if (!rows) return Fail(rows.error());
   contract::PaginatedResponse out;
   for (const auto& u : rows->rows) out.data.push_back(mappers::UnitEntityToResponse(u).ToJson());
-  out.pagination = {p.page, p.limit, rows->total, util::TotalPages(rows->total, p.limit)};
+  out.pagination = {page, limit, rows->total, util::TotalPages(rows->total, limit)};
   return out;
 }
 

@@ -108,7 +108,7 @@ Result<models::UserResponse> UserProcessorImpl::CreateUser(const Context& ctx, c
 }
 
 Result<models::UserList> UserProcessorImpl::ListUsers(const Context& ctx, const UUID& organization_id,
-                                                      std::int64_t page, int limit,
+                                                      std::int64_t page, std::int64_t limit,
                                                       const models::UserListFilters& filters) const {
   if (auto org = organizationRepo_->GetByID(ctx, organization_id); !org) {
     return Fail(org.error().Wrap("organization not found"));

@@ -26,7 +26,7 @@ class UserProcessor {
   virtual Result<models::UserResponse> CreateUser(const Context& ctx, const models::Caller& caller,
                                                   const models::CreateUserRequest& req) const = 0;
   virtual Result<models::UserList> ListUsers(const Context& ctx, const UUID& organization_id, std::int64_t page,
-                                             int limit, const models::UserListFilters& filters) const = 0;
+                                             std::int64_t limit, const models::UserListFilters& filters) const = 0;
   virtual Result<models::UserResponse> GetUser(const Context& ctx, const models::Caller& caller,
                                                const UUID& id) const = 0;
   virtual Result<models::UserResponse> UpdateUser(const Context& ctx, const models::Caller& caller, const UUID& id,
@@ -56,8 +56,8 @@ class UserProcessorImpl final : public UserProcessor {
 
   Result<models::UserResponse> CreateUser(const Context& ctx, const models::Caller& caller,
                                           const models::CreateUserRequest& req) const override;
-  Result<models::UserList> ListUsers(const Context& ctx, const UUID& organization_id, std::int64_t page, int limit,
-                                     const models::UserListFilters& filters) const override;
+  Result<models::UserList> ListUsers(const Context& ctx, const UUID& organization_id, std::int64_t page,
+                                     std::int64_t limit, const models::UserListFilters& filters) const override;
   Result<models::UserResponse> GetUser(const Context& ctx, const models::Caller& caller, const UUID& id) const override;
   Result<models::UserResponse> UpdateUser(const Context& ctx, const models::Caller& caller, const UUID& id,
                                           const models::UpdateUserRequest& req) const override;

@@ -110,10 +110,10 @@ Status CategoryRepositoryImpl::Delete(const Context& ctx, const UUID& id) const 
   });
 }
 
-Result<db::Page<Category>> CategoryRepositoryImpl::List(const Context& ctx, const db::Filters& filters, int limit,
-                                                        int offset) const {
-  return db::Run(ctx, *db_, [&](pqxx::transaction_base& tx) {
-    return db::ListPage(tx, T(), CategoryQuery(filters).Page(limit, offset));
+Result<db::Page<Category>> CategoryRepositoryImpl::List(const Context& ctx, const db::Filters& filters,
+                                                        std::int64_t limit, std::int64_t offset) const {
+  return db::RunSnapshot(ctx, *db_, [&](pqxx::transaction_base& tx) {
+    return db::ListPage(tx, T(), CategoryQuery(filters).StableOrder().Page(limit, offset));
   });
 }
 

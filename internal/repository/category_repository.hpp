@@ -41,8 +41,8 @@ class CategoryRepository {
   virtual Status UpdateColumns(const Context& ctx, const UUID& id, const db::Filters& sets) const = 0;
   virtual Status Delete(const Context& ctx, const UUID& id) const = 0;
   // Filters: column equalities, and "search" over name and description.
-  virtual Result<db::Page<entities::Category>> List(const Context& ctx, const db::Filters& filters, int limit,
-                                                    int offset) const = 0;
+  virtual Result<db::Page<entities::Category>> List(const Context& ctx, const db::Filters& filters, std::int64_t limit,
+                                                    std::int64_t offset) const = 0;
   virtual Result<std::int64_t> Count(const Context& ctx, const db::Filters& filters) const = 0;
 };
 
@@ -61,8 +61,8 @@ class CategoryRepositoryImpl final : public CategoryRepository {
   Status Update(const Context& ctx, entities::Category& category) const override;
   Status UpdateColumns(const Context& ctx, const UUID& id, const db::Filters& sets) const override;
   Status Delete(const Context& ctx, const UUID& id) const override;
-  Result<db::Page<entities::Category>> List(const Context& ctx, const db::Filters& filters, int limit,
-                                            int offset) const override;
+  Result<db::Page<entities::Category>> List(const Context& ctx, const db::Filters& filters, std::int64_t limit,
+                                            std::int64_t offset) const override;
   Result<std::int64_t> Count(const Context& ctx, const db::Filters& filters) const override;
 
  private:

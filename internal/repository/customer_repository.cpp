@@ -71,7 +71,7 @@ Result<db::Page<Customer>> CustomerRepositoryImpl::List(const Context& ctx, cons
   if (f.is_active) q.Equal("is_active", db::ToParam(*f.is_active));
   if (f.is_default) q.Equal("is_default", db::ToParam(*f.is_default));
   q.Sort(CustomerSort(), f.sort_by, f.sort_order).Page(f.limit, f.offset);
-  return db::Run(ctx, *db_, [&](pqxx::transaction_base& tx) { return db::ListPage(tx, T(), q); });
+  return db::RunSnapshot(ctx, *db_, [&](pqxx::transaction_base& tx) { return db::ListPage(tx, T(), q); });
 }
 
 Status CustomerRepositoryImpl::Update(const Context& ctx, const UUID& id, const db::Filters& sets) const {

@@ -22,8 +22,8 @@ struct CustomerListFilter {
   std::optional<bool> is_default;
   std::string sort_by;     // a whitelisted column, else newest first
   std::string sort_order;  // "desc" descends, anything else ascends
-  int limit = 10;
-  int offset = 0;
+  std::int64_t limit = 10;
+  std::int64_t offset = 0;
 };
 
 class CustomerRepository {

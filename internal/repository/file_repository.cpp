@@ -66,13 +66,13 @@ Status FileRepositoryImpl::Delete(const Context& ctx, const UUID& id) const {
 }
 
 constexpr std::string_view kFilesNewestFirst = "created_at DESC";
-Result<db::Page<File>> FileRepositoryImpl::List(const Context& ctx, const db::Filters& filters, int limit,
-                                                int offset) const {
+Result<db::Page<File>> FileRepositoryImpl::List(const Context& ctx, const db::Filters& filters, std::int64_t limit,
+                                                std::int64_t offset) const {
   db::Filters given;
   for (const auto& f : filters) {
     if (f.second && !f.second->empty()) given.push_back(f);
   }
-  return db::Run(ctx, *db_, [&](pqxx::transaction_base& tx) {
+  return db::RunSnapshot(ctx, *db_, [&](pqxx::transaction_base& tx) {
     return db::ListPage(tx, T(), db::ListQuery(T().name).Filter(T(), given).OrderBy(kFilesNewestFirst).Page(limit, offset));
   });
 }

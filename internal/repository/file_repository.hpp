@@ -27,8 +27,8 @@ class FileRepository {
   virtual Result<entities::File> GetByFileName(const Context& ctx, const std::string& name) const = 0;
   virtual Status Delete(const Context& ctx, const UUID& id) const = 0;
   // Entries whose value is NULL or "" are no condition; newest first.
-  virtual Result<db::Page<entities::File>> List(const Context& ctx, const db::Filters& filters, int limit,
-                                                int offset) const = 0;
+  virtual Result<db::Page<entities::File>> List(const Context& ctx, const db::Filters& filters, std::int64_t limit,
+                                                std::int64_t offset) const = 0;
 };
 
 class FileRepositoryImpl final : public FileRepository {
@@ -42,8 +42,8 @@ class FileRepositoryImpl final : public FileRepository {
   Result<bool> ExistsByFileName(const Context& ctx, const std::string& name) const override;
   Result<entities::File> GetByFileName(const Context& ctx, const std::string& name) const override;
   Status Delete(const Context& ctx, const UUID& id) const override;
-  Result<db::Page<entities::File>> List(const Context& ctx, const db::Filters& filters, int limit,
-                                        int offset) const override;
+  Result<db::Page<entities::File>> List(const Context& ctx, const db::Filters& filters, std::int64_t limit,
+                                        std::int64_t offset) const override;
 
  private:
   std::shared_ptr<db::Pool> db_;

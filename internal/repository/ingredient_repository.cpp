@@ -52,9 +52,8 @@ Result<db::Page<Ingredient>> IngredientRepositoryImpl::GetAll(const Context& ctx
   if (outlet_id) q.Equal("outlet_id", db::ToParam(*outlet_id));
   if (!search.empty()) q.Search({"name"}, search);
   if (semi_finished) q.Equal("is_semi_finished", db::ToParam(*semi_finished));
-  const int lim = static_cast<int>(limit);
-  q.OrderBy("created_at DESC").Page(lim, util::PageOffset(page, lim));
-  return db::Run(ctx, *db_, [&](pqxx::transaction_base& tx) -> Result<db::Page<Ingredient>> {
+  q.OrderBy("created_at DESC").Page(limit, util::PageOffset(page, limit));
+  return db::RunSnapshot(ctx, *db_, [&](pqxx::transaction_base& tx) -> Result<db::Page<Ingredient>> {
     auto page_rows = db::ListPage(tx, T(), q);
     if (!page_rows) return page_rows;
     LoadUnits(tx, page_rows->rows);

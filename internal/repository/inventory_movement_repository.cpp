@@ -163,12 +163,9 @@ Result<std::vector<InventoryMovement>> InventoryMovementRepositoryImpl::GetByRef
   return ReadWithProducts(ctx, *db_, kMovementsByReference, db::P(reference_type, reference_id));
 }
 
-Result<db::Page<InventoryMovement>> InventoryMovementRepositoryImpl::GetByProductAndOutlet(const Context& ctx,
-                                                                                          const UUID& product_id,
-                                                                                          const UUID& outlet_id,
-                                                                                          int limit,
-                                                                                          int offset) const {
-  return db::Run(ctx, *db_, [&](pqxx::transaction_base& tx) {
+Result<db::Page<InventoryMovement>> InventoryMovementRepositoryImpl::GetByProductAndOutlet(
+    const Context& ctx, const UUID& product_id, const UUID& outlet_id, std::int64_t limit, std::int64_t offset) const {
+  return db::RunSnapshot(ctx, *db_, [&](pqxx::transaction_base& tx) {
     db::ListQuery q("inventory_movements");
     q.Equal("inventory_movements.item_id", db::ToParam(product_id))
         .Equal("inventory_movements.outlet_id", db::ToParam(outlet_id))
@@ -178,9 +175,10 @@ Result<db::Page<InventoryMovement>> InventoryMovementRepositoryImpl::GetByProduc
 }
 
 Result<db::Page<InventoryMovement>> InventoryMovementRepositoryImpl::List(const Context& ctx,
-                                                                         const InventoryMovementFilter& filter,
-                                                                         int limit, int offset) const {
-  return db::Run(ctx, *db_, [&](pqxx::transaction_base& tx) {
+                                                                          const InventoryMovementFilter& filter,
+                                                                          std::int64_t limit,
+                                                                          std::int64_t offset) const {
+  return db::RunSnapshot(ctx, *db_, [&](pqxx::transaction_base& tx) {
     auto q = FilterQuery(filter);
     q.Page(limit, offset);
     return ReadPage(tx, q, kProduct | kOutlet | kPayment | kUser);

@@ -59,10 +59,10 @@ class InventoryMovementRepository {
                                                                           const UUID& payment_id) const = 0;
   virtual Result<db::Page<entities::InventoryMovement>> GetByProductAndOutlet(const Context& ctx,
                                                                               const UUID& product_id,
-                                                                              const UUID& outlet_id, int limit,
-                                                                              int offset) const = 0;
+                                                                              const UUID& outlet_id, std::int64_t limit,
+                                                                              std::int64_t offset) const = 0;
   virtual Result<db::Page<entities::InventoryMovement>> List(const Context& ctx, const InventoryMovementFilter& filter,
-                                                             int limit, int offset) const = 0;
+                                                             std::int64_t limit, std::int64_t offset) const = 0;
   virtual Result<std::int64_t> Count(const Context& ctx, const InventoryMovementFilter& filter) const = 0;
   virtual Result<double> GetTotalSold(const Context& ctx, const SoldQuery& query) const = 0;
 };
@@ -83,10 +83,10 @@ class InventoryMovementRepositoryImpl final : public InventoryMovementRepository
   Result<std::vector<entities::InventoryMovement>> GetByReference(const Context& ctx, std::string_view reference_type,
                                                                   const UUID& reference_id) const;
   Result<db::Page<entities::InventoryMovement>> GetByProductAndOutlet(const Context& ctx, const UUID& product_id,
-                                                                      const UUID& outlet_id, int limit,
-                                                                      int offset) const override;
+                                                                      const UUID& outlet_id, std::int64_t limit,
+                                                                      std::int64_t offset) const override;
   Result<db::Page<entities::InventoryMovement>> List(const Context& ctx, const InventoryMovementFilter& filter,
-                                                     int limit, int offset) const override;
+                                                     std::int64_t limit, std::int64_t offset) const override;
   Result<std::int64_t> Count(const Context& ctx, const InventoryMovementFilter& filter) const override;
   Result<double> GetTotalSold(const Context& ctx, const SoldQuery& query) const override;
 

@@ -220,10 +220,12 @@ db::ListQuery InventoryQuery(const InventoryFilter& f) {
 
 }  // namespace
 
-Result<db::Page<Inventory>> InventoryRepositoryImpl::List(const Context& ctx, const InventoryFilter& filter, int limit,
-                                                          int offset) const {
-  return db::Run(ctx, *db_, [&](pqxx::transaction_base& tx) -> Result<db::Page<Inventory>> {
-    auto page = db::ListPage(tx, T(), InventoryQuery(filter).Page(limit, offset), kInventoryColumns);
+Result<db::Page<Inventory>> InventoryRepositoryImpl::List(const Context& ctx, const InventoryFilter& filter,
+                                                          std::int64_t limit, std::int64_t offset) const {
+  // Stock rows have no creation time: their id alone keeps the pages stable.
+  return db::RunSnapshot(ctx, *db_, [&](pqxx::transaction_base& tx) -> Result<db::Page<Inventory>> {
+    auto page =
+        db::ListPage(tx, T(), InventoryQuery(filter).OrderBy("inventory.id").Page(limit, offset), kInventoryColumns);
     if (!page) return Fail(page.error());
     if (auto st = LoadRelations(tx, page->rows, true); !st) return Fail(st.error());
     return page;

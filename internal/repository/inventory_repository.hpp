@@ -59,8 +59,8 @@ class InventoryRepository {
   virtual Status UpdateColumns(const Context& ctx, const UUID& id, const db::Filters& sets) const = 0;
   virtual Status Delete(const Context& ctx, const UUID& id) const = 0;
   // With Product (and its Category) and Outlet; no defined order.
-  virtual Result<db::Page<entities::Inventory>> List(const Context& ctx, const InventoryFilter& filter, int limit,
-                                                     int offset) const = 0;
+  virtual Result<db::Page<entities::Inventory>> List(const Context& ctx, const InventoryFilter& filter,
+                                                     std::int64_t limit, std::int64_t offset) const = 0;
   virtual Result<std::int64_t> Count(const Context& ctx, const InventoryFilter& filter) const = 0;
   virtual Result<entities::Inventory> AdjustQuantity(const Context& ctx, const UUID& product_id, const UUID& outlet_id,
                                                      int delta) const = 0;
@@ -95,8 +95,8 @@ class InventoryRepositoryImpl final : public InventoryRepository {
   Status Update(const Context& ctx, entities::Inventory& row) const override;
   Status UpdateColumns(const Context& ctx, const UUID& id, const db::Filters& sets) const override;
   Status Delete(const Context& ctx, const UUID& id) const override;
-  Result<db::Page<entities::Inventory>> List(const Context& ctx, const InventoryFilter& filter, int limit,
-                                             int offset) const override;
+  Result<db::Page<entities::Inventory>> List(const Context& ctx, const InventoryFilter& filter, std::int64_t limit,
+                                             std::int64_t offset) const override;
   Result<std::int64_t> Count(const Context& ctx, const InventoryFilter& filter) const override;
   Result<entities::Inventory> AdjustQuantity(const Context& ctx, const UUID& product_id, const UUID& outlet_id,
                                              int delta) const override;

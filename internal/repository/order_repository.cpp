@@ -86,8 +86,8 @@ Result<Order> OrderRepositoryImpl::GetWithRelations(const Context& ctx, const UU
   });
 }
 
-Result<db::Page<Order>> OrderRepositoryImpl::List(const Context& ctx, const OrderFilters& filters, int limit,
-                                                  int offset) const {
+Result<db::Page<Order>> OrderRepositoryImpl::List(const Context& ctx, const OrderFilters& filters, std::int64_t limit,
+                                                  std::int64_t offset) const {
   db::ListQuery q("orders");
   for (const auto& [key, value] : filters) {
     if (key == "date_from") {
@@ -101,7 +101,7 @@ Result<db::Page<Order>> OrderRepositoryImpl::List(const Context& ctx, const Orde
     }
   }
   q.OrderBy("created_at DESC").Page(limit, offset);
-  return db::Run(ctx, *db_, [&](pqxx::transaction_base& tx) -> Result<db::Page<Order>> {
+  return db::RunSnapshot(ctx, *db_, [&](pqxx::transaction_base& tx) -> Result<db::Page<Order>> {
     auto page = db::ListPage(tx, T(), q);
     if (!page) return Fail(page.error());
     LoadRelations(tx, page->rows);

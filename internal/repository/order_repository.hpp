@@ -29,8 +29,8 @@ class OrderRepository {
   // With the items (each with its product and variant).
   virtual Result<entities::Order> GetWithRelations(const Context& ctx, const UUID& id) const = 0;
   // Newest first, each order with the relations of GetWithRelations.
-  virtual Result<db::Page<entities::Order>> List(const Context& ctx, const OrderFilters& filters, int limit,
-                                                 int offset) const = 0;
+  virtual Result<db::Page<entities::Order>> List(const Context& ctx, const OrderFilters& filters, std::int64_t limit,
+                                                 std::int64_t offset) const = 0;
   // Every column of the record.
   virtual Status Update(const Context& ctx, entities::Order& order) const = 0;
   // Only the columns named (and updated_at).
@@ -60,8 +60,8 @@ class OrderRepositoryImpl final : public OrderRepository {
   Result<entities::Order> GetByID(const Context& ctx, const UUID& id) const override;
   Result<entities::Order> LockByID(const Context& ctx, const UUID& id) const override;
   Result<entities::Order> GetWithRelations(const Context& ctx, const UUID& id) const override;
-  Result<db::Page<entities::Order>> List(const Context& ctx, const OrderFilters& filters, int limit,
-                                         int offset) const override;
+  Result<db::Page<entities::Order>> List(const Context& ctx, const OrderFilters& filters, std::int64_t limit,
+                                         std::int64_t offset) const override;
   Status Update(const Context& ctx, entities::Order& order) const override;
   Status UpdateColumns(const Context& ctx, const UUID& id, const db::Filters& sets) const override;
   Status UpdateStatusSuccess(const Context& ctx, const UUID& id, std::string_view status,

@@ -65,9 +65,9 @@ Result<Organization> OrganizationRepositoryImpl::GetWithOutlets(const Context& c
 }
 
 Result<db::Page<Organization>> OrganizationRepositoryImpl::List(const Context& ctx, const db::Filters& filters,
-                                                                int limit, int offset) const {
-  return db::Run(ctx, *db_,
-                 [&](pqxx::transaction_base& tx) { return db::FilteredPage(tx, T(), filters, limit, offset); });
+                                                                std::int64_t limit, std::int64_t offset) const {
+  return db::RunSnapshot(ctx, *db_,
+                         [&](pqxx::transaction_base& tx) { return db::FilteredPage(tx, T(), filters, limit, offset); });
 }
 
 Status OrganizationRepositoryImpl::Update(const Context& ctx, Organization& org) const {

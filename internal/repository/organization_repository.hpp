@@ -25,8 +25,8 @@ class OrganizationRepository {
   virtual Result<std::vector<entities::Organization>> GetByPlanType(const Context& ctx,
                                                                     std::string_view plan) const = 0;
   virtual Result<entities::Organization> GetWithOutlets(const Context& ctx, const UUID& id) const = 0;
-  virtual Result<db::Page<entities::Organization>> List(const Context& ctx, const db::Filters& filters, int limit,
-                                                        int offset) const = 0;
+  virtual Result<db::Page<entities::Organization>> List(const Context& ctx, const db::Filters& filters,
+                                                        std::int64_t limit, std::int64_t offset) const = 0;
   // Writes every column of the record.
   virtual Status Update(const Context& ctx, entities::Organization& org) const = 0;
   virtual Status UpdatePlanType(const Context& ctx, const UUID& id, std::string_view plan) const = 0;
@@ -44,8 +44,8 @@ class OrganizationRepositoryImpl final : public OrganizationRepository {
   Result<entities::Organization> GetByID(const Context& ctx, const UUID& id) const override;
   Result<std::vector<entities::Organization>> GetByPlanType(const Context& ctx, std::string_view plan) const override;
   Result<entities::Organization> GetWithOutlets(const Context& ctx, const UUID& id) const override;
-  Result<db::Page<entities::Organization>> List(const Context& ctx, const db::Filters& filters, int limit,
-                                                int offset) const override;
+  Result<db::Page<entities::Organization>> List(const Context& ctx, const db::Filters& filters, std::int64_t limit,
+                                                std::int64_t offset) const override;
   Status Update(const Context& ctx, entities::Organization& org) const override;
   Status UpdatePlanType(const Context& ctx, const UUID& id, std::string_view plan) const override;
   Status UpdateColumns(const Context& ctx, const UUID& id, const db::Filters& sets) const override;

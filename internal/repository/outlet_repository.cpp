@@ -54,16 +54,16 @@ Result<std::vector<Outlet>> OutletRepositoryImpl::GetByOrganizationID(const Cont
   });
 }
 
-Result<db::Page<Outlet>> OutletRepositoryImpl::GetByOrganizationIDWithPagination(const Context& ctx,
-                                                                                 const UUID& org_id, int limit,
-                                                                                 int offset) const {
+Result<db::Page<Outlet>> OutletRepositoryImpl::GetByOrganizationIDWithPagination(const Context& ctx, const UUID& org_id,
+                                                                                 std::int64_t limit,
+                                                                                 std::int64_t offset) const {
   return List(ctx, {{"organization_id", db::ToParam(org_id)}}, limit, offset);
 }
 
-Result<db::Page<Outlet>> OutletRepositoryImpl::List(const Context& ctx, const db::Filters& filters, int limit,
-                                                    int offset) const {
-  return db::Run(ctx, *db_,
-                 [&](pqxx::transaction_base& tx) { return db::FilteredPage(tx, T(), filters, limit, offset); });
+Result<db::Page<Outlet>> OutletRepositoryImpl::List(const Context& ctx, const db::Filters& filters, std::int64_t limit,
+                                                    std::int64_t offset) const {
+  return db::RunSnapshot(ctx, *db_,
+                         [&](pqxx::transaction_base& tx) { return db::FilteredPage(tx, T(), filters, limit, offset); });
 }
 
 Status OutletRepositoryImpl::Update(const Context& ctx, Outlet& outlet) const {

@@ -25,9 +25,10 @@ class OutletRepository {
   virtual Result<entities::Outlet> GetWithOrders(const Context& ctx, const UUID& id) const = 0;
   virtual Result<std::vector<entities::Outlet>> GetByOrganizationID(const Context& ctx, const UUID& org_id) const = 0;
   virtual Result<db::Page<entities::Outlet>> GetByOrganizationIDWithPagination(const Context& ctx, const UUID& org_id,
-                                                                               int limit, int offset) const = 0;
-  virtual Result<db::Page<entities::Outlet>> List(const Context& ctx, const db::Filters& filters, int limit,
-                                                  int offset) const = 0;
+                                                                               std::int64_t limit,
+                                                                               std::int64_t offset) const = 0;
+  virtual Result<db::Page<entities::Outlet>> List(const Context& ctx, const db::Filters& filters, std::int64_t limit,
+                                                  std::int64_t offset) const = 0;
   virtual Status Update(const Context& ctx, entities::Outlet& outlet) const = 0;
   virtual Status UpdateActiveStatus(const Context& ctx, const UUID& id, bool active) const = 0;
   virtual Status UpdateColumns(const Context& ctx, const UUID& id, const db::Filters& sets) const = 0;
@@ -43,9 +44,10 @@ class OutletRepositoryImpl final : public OutletRepository {
   Result<entities::Outlet> GetWithOrders(const Context& ctx, const UUID& id) const override;
   Result<std::vector<entities::Outlet>> GetByOrganizationID(const Context& ctx, const UUID& org_id) const override;
   Result<db::Page<entities::Outlet>> GetByOrganizationIDWithPagination(const Context& ctx, const UUID& org_id,
-                                                                       int limit, int offset) const override;
-  Result<db::Page<entities::Outlet>> List(const Context& ctx, const db::Filters& filters, int limit,
-                                          int offset) const override;
+                                                                       std::int64_t limit,
+                                                                       std::int64_t offset) const override;
+  Result<db::Page<entities::Outlet>> List(const Context& ctx, const db::Filters& filters, std::int64_t limit,
+                                          std::int64_t offset) const override;
   Status Update(const Context& ctx, entities::Outlet& outlet) const override;
   Status UpdateActiveStatus(const Context& ctx, const UUID& id, bool active) const override;
   Status UpdateColumns(const Context& ctx, const UUID& id, const db::Filters& sets) const override;

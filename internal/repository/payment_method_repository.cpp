@@ -55,11 +55,10 @@ Result<std::vector<PaymentMethod>> PaymentMethodRepositoryImpl::GetActiveByOrgan
   });
 }
 
-Result<db::Page<PaymentMethod>> PaymentMethodRepositoryImpl::List(const Context& ctx,
-                                                                  const PaymentMethodFilter& filter, int limit,
-                                                                  int offset) const {
-  return db::Run(ctx, *db_, [&](pqxx::transaction_base& tx) {
-    return db::ListPage(tx, T(), Conditions(filter).Page(limit, offset));
+Result<db::Page<PaymentMethod>> PaymentMethodRepositoryImpl::List(const Context& ctx, const PaymentMethodFilter& filter,
+                                                                  std::int64_t limit, std::int64_t offset) const {
+  return db::RunSnapshot(ctx, *db_, [&](pqxx::transaction_base& tx) {
+    return db::ListPage(tx, T(), Conditions(filter).StableOrder().Page(limit, offset));
   });
 }
 

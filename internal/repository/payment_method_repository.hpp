@@ -33,7 +33,7 @@ class PaymentMethodRepository {
   virtual Result<std::vector<entities::PaymentMethod>> GetActiveByOrganizationID(const Context& ctx,
                                                                                  const UUID& org_id) const = 0;
   virtual Result<db::Page<entities::PaymentMethod>> List(const Context& ctx, const PaymentMethodFilter& filter,
-                                                         int limit, int offset) const = 0;
+                                                         std::int64_t limit, std::int64_t offset) const = 0;
   virtual Result<std::int64_t> Count(const Context& ctx, const PaymentMethodFilter& filter) const = 0;
   virtual Result<bool> ExistsByName(const Context& ctx, const UUID& org_id, const std::string& name,
                                     const std::optional<UUID>& exclude_id) const = 0;
@@ -51,8 +51,8 @@ class PaymentMethodRepositoryImpl final : public PaymentMethodRepository {
                                                                    const UUID& org_id) const override;
   Result<std::vector<entities::PaymentMethod>> GetActiveByOrganizationID(const Context& ctx,
                                                                          const UUID& org_id) const override;
-  Result<db::Page<entities::PaymentMethod>> List(const Context& ctx, const PaymentMethodFilter& filter, int limit,
-                                                 int offset) const override;
+  Result<db::Page<entities::PaymentMethod>> List(const Context& ctx, const PaymentMethodFilter& filter,
+                                                 std::int64_t limit, std::int64_t offset) const override;
   Result<std::int64_t> Count(const Context& ctx, const PaymentMethodFilter& filter) const override;
   Result<bool> ExistsByName(const Context& ctx, const UUID& org_id, const std::string& name,
                             const std::optional<UUID>& exclude_id) const override;

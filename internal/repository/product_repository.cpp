@@ -188,10 +188,10 @@ db::ListQuery ProductQuery(const ProductFilter& f) {
 
 }  // namespace
 
-Result<db::Page<Product>> ProductRepositoryImpl::List(const Context& ctx, const ProductFilter& filter, int limit,
-                                                      int offset) const {
-  return db::Run(ctx, *db_, [&](pqxx::transaction_base& tx) -> Result<db::Page<Product>> {
-    auto page = db::ListPage(tx, T(), ProductQuery(filter).Page(limit, offset));
+Result<db::Page<Product>> ProductRepositoryImpl::List(const Context& ctx, const ProductFilter& filter,
+                                                      std::int64_t limit, std::int64_t offset) const {
+  return db::RunSnapshot(ctx, *db_, [&](pqxx::transaction_base& tx) -> Result<db::Page<Product>> {
+    auto page = db::ListPage(tx, T(), ProductQuery(filter).StableOrder().Page(limit, offset));
     if (!page) return Fail(page.error());
     std::vector<Product*> ptrs;
     for (auto& p : page->rows) ptrs.push_back(&p);

@@ -58,8 +58,8 @@ class ProductRepository {
   virtual Status UpdateActiveStatus(const Context& ctx, const UUID& id, bool active) const = 0;
   virtual Status Delete(const Context& ctx, const UUID& id) const = 0;
   // With Category and ProductVariants; no defined order.
-  virtual Result<db::Page<entities::Product>> List(const Context& ctx, const ProductFilter& filter, int limit,
-                                                   int offset) const = 0;
+  virtual Result<db::Page<entities::Product>> List(const Context& ctx, const ProductFilter& filter, std::int64_t limit,
+                                                   std::int64_t offset) const = 0;
   virtual Result<std::int64_t> Count(const Context& ctx, const ProductFilter& filter) const = 0;
 };
 
@@ -88,8 +88,8 @@ class ProductRepositoryImpl final : public ProductRepository {
   Status UpdateColumns(const Context& ctx, const UUID& id, const db::Filters& sets) const override;
   Status UpdateActiveStatus(const Context& ctx, const UUID& id, bool active) const override;
   Status Delete(const Context& ctx, const UUID& id) const override;
-  Result<db::Page<entities::Product>> List(const Context& ctx, const ProductFilter& filter, int limit,
-                                           int offset) const override;
+  Result<db::Page<entities::Product>> List(const Context& ctx, const ProductFilter& filter, std::int64_t limit,
+                                           std::int64_t offset) const override;
   Result<std::int64_t> Count(const Context& ctx, const ProductFilter& filter) const override;
 
  private:

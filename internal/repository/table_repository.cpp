@@ -103,7 +103,7 @@ Result<db::Page<Table>> TableRepository::List(const Context& ctx, const TableLis
   if (f.is_active) q.Equal("is_active", db::ToParam(*f.is_active));
   if (!f.search.empty()) q.Search({"table_name"}, f.search);
   q.OrderBy("table_name").Page(f.limit, util::PageOffset(f.page, f.limit));
-  return db::Run(ctx, *db_, [&](pqxx::transaction_base& tx) { return db::ListPage(tx, T(), q); });
+  return db::RunSnapshot(ctx, *db_, [&](pqxx::transaction_base& tx) { return db::ListPage(tx, T(), q); });
 }
 
 constexpr std::string_view kTablesOfOutletInStatus =

@@ -25,7 +25,7 @@ struct TableListFilter {
   std::optional<bool> is_active;
   std::string search;  // table_name ILIKE
   std::int64_t page = 1;
-  int limit = 100;
+  std::int64_t limit = 100;
 };
 
 class TableRepositoryInterface {

@@ -35,9 +35,8 @@ Result<db::Page<Unit>> UnitRepositoryImpl::GetAll(const Context& ctx, const UUID
   q.Equal("organization_id", db::ToParam(org_id)).Condition("deleted_at IS NULL");
   if (outlet_id) q.Equal("outlet_id", db::ToParam(*outlet_id));
   if (!search.empty()) q.Search({"name", "abbreviation"}, search);
-  const int lim = static_cast<int>(limit);
-  q.OrderBy("created_at DESC").Page(lim, util::PageOffset(page, lim));
-  return db::Run(ctx, *db_, [&](pqxx::transaction_base& tx) { return db::ListPage(tx, T(), q); });
+  q.OrderBy("created_at DESC").Page(limit, util::PageOffset(page, limit));
+  return db::RunSnapshot(ctx, *db_, [&](pqxx::transaction_base& tx) { return db::ListPage(tx, T(), q); });
 }
 
 // organization_id, created_at and deleted_at are not the update's to change.

@@ -73,10 +73,10 @@ Result<std::vector<User>> UserRepositoryImpl::GetByRole(const Context& ctx, std:
   });
 }
 
-Result<db::Page<User>> UserRepositoryImpl::List(const Context& ctx, const db::Filters& filters, int limit,
-                                                int offset) const {
-  return db::Run(ctx, *db_,
-                 [&](pqxx::transaction_base& tx) { return db::FilteredPage(tx, T(), filters, limit, offset); });
+Result<db::Page<User>> UserRepositoryImpl::List(const Context& ctx, const db::Filters& filters, std::int64_t limit,
+                                                std::int64_t offset) const {
+  return db::RunSnapshot(ctx, *db_,
+                         [&](pqxx::transaction_base& tx) { return db::FilteredPage(tx, T(), filters, limit, offset); });
 }
 
 Status UserRepositoryImpl::Update(const Context& ctx, User& user) const {

@@ -28,8 +28,8 @@ class UserRepository {
   virtual Result<entities::User> GetLiveByID(const Context& ctx, const UUID& id) const = 0;
   virtual Result<std::vector<entities::User>> GetByOrganizationID(const Context& ctx, const UUID& org_id) const = 0;
   virtual Result<std::vector<entities::User>> GetByRole(const Context& ctx, std::string_view role) const = 0;
-  virtual Result<db::Page<entities::User>> List(const Context& ctx, const db::Filters& filters, int limit,
-                                                int offset) const = 0;
+  virtual Result<db::Page<entities::User>> List(const Context& ctx, const db::Filters& filters, std::int64_t limit,
+                                                std::int64_t offset) const = 0;
   virtual Status Update(const Context& ctx, entities::User& user) const = 0;
   virtual Status UpdateActiveStatus(const Context& ctx, const UUID& id, bool active) const = 0;
   virtual Status UpdatePassword(const Context& ctx, const UUID& id, std::string_view password_hash) const = 0;
@@ -48,8 +48,8 @@ class UserRepositoryImpl final : public UserRepository {
   Result<entities::User> GetLiveByID(const Context& ctx, const UUID& id) const override;
   Result<std::vector<entities::User>> GetByOrganizationID(const Context& ctx, const UUID& org_id) const override;
   Result<std::vector<entities::User>> GetByRole(const Context& ctx, std::string_view role) const override;
-  Result<db::Page<entities::User>> List(const Context& ctx, const db::Filters& filters, int limit,
-                                        int offset) const override;
+  Result<db::Page<entities::User>> List(const Context& ctx, const db::Filters& filters, std::int64_t limit,
+                                        std::int64_t offset) const override;
   Status Update(const Context& ctx, entities::User& user) const override;
   Status UpdateActiveStatus(const Context& ctx, const UUID& id, bool active) const override;
   Status UpdatePassword(const Context& ctx, const UUID& id, std::string_view password_hash) const override;

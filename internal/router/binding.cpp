@@ -14,7 +14,7 @@ namespace {
 enum class NumberParse { Ok, Syntax, Range };
 
 // An optional sign and decimal digits, nothing else.
-NumberParse ParseWholeNumber(std::string_view s, int& out) {
+NumberParse ParseWholeNumber(std::string_view s, std::int64_t& out) {
   if (!s.empty() && s.front() == '+') {
     s.remove_prefix(1);
     if (!s.empty() && s.front() == '-') return NumberParse::Syntax;
@@ -57,10 +57,16 @@ std::optional<std::string> QueryText(const Context& c, std::string_view key) {
   return v;
 }
 
-Result<int> QueryInt(const Context& c, std::string_view key, int fallback) {
+std::optional<std::int64_t> ParseWhole(std::string_view text) {
+  std::int64_t out = 0;
+  if (ParseWholeNumber(text, out) != NumberParse::Ok) return std::nullopt;
+  return out;
+}
+
+Result<std::int64_t> QueryInt(const Context& c, std::string_view key, std::int64_t fallback) {
   auto v = QueryText(c, key);
   if (!v) return fallback;
-  int out = 0;
+  std::int64_t out = 0;
   switch (ParseWholeNumber(*v, out)) {
     case NumberParse::Ok: return out;
     case NumberParse::Range: return Fail(QueryFailure(key, *v, "out of range"));
@@ -69,7 +75,7 @@ Result<int> QueryInt(const Context& c, std::string_view key, int fallback) {
   return Fail(QueryFailure(key, *v, "not a whole number"));
 }
 
-int QueryIntOr(const Context& c, std::string_view key, int fallback) {
+std::int64_t QueryIntOr(const Context& c, std::string_view key, std::int64_t fallback) {
   return QueryInt(c, key, fallback).value_or(fallback);
 }
 

@@ -61,11 +61,15 @@ Result<boost::uuids::uuid> ParamUUID(const Context& c, std::string_view name);
 
 // The value when present and not empty.
 std::optional<std::string> QueryText(const Context& c, std::string_view key);
-// Absent or empty: the fallback; otherwise a whole number (optional sign) that
-// fits an int, else `invalid value "abc" for query parameter "page": not a whole number`.
-Result<int> QueryInt(const Context& c, std::string_view key, int fallback);
+// The whole text as a 64-bit whole number (an optional sign and decimal
+// digits, nothing else): "12abc", "1.5", "" and values past 64 bits are none.
+std::optional<std::int64_t> ParseWhole(std::string_view text);
+// Absent or empty: the fallback; otherwise a whole number as ParseWhole reads
+// it, else `invalid value "abc" for query parameter "page": not a whole number`
+// (or ": out of range" past 64 bits).
+Result<std::int64_t> QueryInt(const Context& c, std::string_view key, std::int64_t fallback);
 // As QueryInt, but any value that is not a whole number leaves the fallback.
-int QueryIntOr(const Context& c, std::string_view key, int fallback);
+std::int64_t QueryIntOr(const Context& c, std::string_view key, std::int64_t fallback);
 // Absent or empty: nullopt; otherwise a decimal number or an error.
 Result<std::optional<double>> QueryDouble(const Context& c, std::string_view key);
 // Absent or empty: nullopt; otherwise a UUID or the parser's error.

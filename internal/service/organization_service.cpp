@@ -43,8 +43,7 @@ contract::Response OrganizationServiceImpl::ListOrganizations(const Context& ctx
   db::Filters filters;
   if (req.plan_type) filters.emplace_back("plan_type", db::ToParam(*req.plan_type));
   if (req.search) filters.emplace_back("name", db::ToParam(*req.search));
-  // The limit was checked to lie in 1..100.
-  auto list = organizationProcessor_->ListOrganizations(ctx, filters, req.page, static_cast<int>(req.limit));
+  auto list = organizationProcessor_->ListOrganizations(ctx, filters, req.page, req.limit);
   if (!list) return ServiceFailure(list.error());
 
   contract::ListOrganizationsResponse out;

@@ -29,7 +29,7 @@ contract::Response OutletServiceImpl::GetOutletByID(const Context& ctx, const UU
 contract::Response OutletServiceImpl::ListOutlets(const Context& ctx, const contract::ListOutletsRequest& req) const {
   const auto paging = util::ClampPaging(req.page, req.limit);
   const std::int64_t page = paging.page;
-  const int limit = static_cast<int>(paging.limit);
+  const std::int64_t limit = paging.limit;
   auto list = outletProcessor_->ListOutletsByOrganization(ctx, req.organization_id, page, limit);
   if (!list) return ServiceFailure(list.error());
 

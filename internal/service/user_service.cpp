@@ -63,7 +63,7 @@ Result<contract::ListUsersResponse> UserServiceImpl::ListUsers(const Context& ct
   // Clamped again here for callers that skip the validator.
   const auto paging = util::ClampPaging(req.Page, req.Limit);
   const std::int64_t page = paging.page;
-  const int limit = static_cast<int>(paging.limit);
+  const std::int64_t limit = paging.limit;
   const models::UserListFilters filters{.Role = req.Role, .OutletID = req.OutletID, .IsActive = req.IsActive};
   auto list = userProcessor_->ListUsers(ctx, req.OrganizationID, page, limit, filters);
   if (!list) return Fail(list.error());

@@ -73,6 +73,7 @@ models::CreateOrderRequest CreateOrderRequestToModel(const contract::CreateOrder
   m.order_type = req.order_type;
   m.notes = req.notes;
   m.order_items = ItemsToModel(req.order_items);
+  m.customer_id = req.customer_id;
   m.customer_name = req.customer_name;
   return m;
 }

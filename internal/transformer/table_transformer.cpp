@@ -39,7 +39,7 @@ models::ListTablesRequest TableTransformer::ListTablesQueryToModel(const contrac
   if (!q.is_active.empty()) r.is_active = router::ParseBoolText(q.is_active);
   r.search = q.search;
   r.page = q.page;
-  r.limit = static_cast<int>(q.limit);
+  r.limit = q.limit;
   return r;
 }
 

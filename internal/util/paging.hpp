@@ -5,11 +5,11 @@
 
 namespace pos::util {
 
-// Kept within the range the statement binds; pages that far out are empty anyway.
-inline int PageOffset(std::int64_t page, int limit) {
+// Kept within 64 bits, the range the statement binds; pages that far out are empty anyway.
+inline std::int64_t PageOffset(std::int64_t page, std::int64_t limit) {
   if (page <= 1 || limit <= 0) return 0;
-  if (page - 1 > std::numeric_limits<int>::max() / limit) return std::numeric_limits<int>::max();
-  return static_cast<int>((page - 1) * limit);
+  if (page - 1 > std::numeric_limits<std::int64_t>::max() / limit) return std::numeric_limits<std::int64_t>::max();
+  return (page - 1) * limit;
 }
 
 }  // namespace pos::util

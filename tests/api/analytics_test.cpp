@@ -87,6 +87,58 @@ TEST_F(AnalyticsTest, TheOutletAndOrganizationAreTheCallers) {
   EXPECT_EQ(d["summary"]["total_orders"], 3);
 }
 
+TEST_F(AnalyticsTest, EachRouteReadsOnlyItsOwnQueryKeys) {
+  // Keys outside a route's request are ignored whatever their values.
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"sales", "&organization_id=abc"},
+      {"sales", "&limit=x"},
+      {"profit-loss", "&limit=abc"},
+      {"profit-loss", "&organization_id=abc"},
+      {"sales", "&organization_id=abc&limit=x"},
+      {"profit-loss", "&limit=abc&organization_id=abc"},
+      {"products", "&organization_id=abc&group_by=year"},
+      {"products/categories", "&organization_id=abc&limit=x&group_by=year"},
+      {"dashboard", "&organization_id=abc&limit=x&group_by=year"},
+  };
+  for (const auto& [route, extra] : cases) {
+    auto body = Get(route, std::string(kJanuary) + extra);
+    EXPECT_EQ(body["success"], true) << route << extra;
+    EXPECT_EQ(body["data"]["organization_id"], util::ToString(m.org.ID)) << route << extra;
+  }
+}
+
+TEST_F(AnalyticsTest, ACallerWithoutAnOutletCoversEveryOutletOfTheOrganization) {
+  authfx::Seed s;
+  auth = authfx::Bearer(authfx::Token(s.User(m.org.ID, "admin", "admin@example.com")));
+  // Both outlets of the organization: the main one's orders and the second's (77, two Kopi at 35, paid by QRIS);
+  // the other organization's order never counts.
+  auto sales = Data("sales", kJanuary);
+  EXPECT_FALSE(sales.contains("outlet_id")) << sales;
+  EXPECT_EQ(sales["summary"]["total_sales"], 275);
+  EXPECT_EQ(sales["summary"]["total_orders"], 4);
+  EXPECT_EQ(sales["summary"]["total_items"], 8);
+
+  auto products = Data("products", kJanuary);
+  EXPECT_FALSE(products.contains("outlet_id"));
+  EXPECT_EQ(products["data"][0]["product_id"], m.kopi);
+  EXPECT_EQ(products["data"][0]["revenue"], 150);
+
+  auto categories = Data("products/categories", kJanuary);
+  EXPECT_FALSE(categories.contains("outlet_id"));
+  EXPECT_EQ(categories["data"][0]["total_revenue"], 180);
+
+  auto methods = Data("payment-methods", kJanuary);
+  EXPECT_FALSE(methods.contains("outlet_id"));
+  EXPECT_EQ(methods["summary"]["total_amount"], 187);
+  EXPECT_EQ(methods["data"][0]["payment_method_name"], "QRIS");
+
+  auto dashboard = Data("dashboard", kJanuary);
+  EXPECT_FALSE(dashboard.contains("outlet_id"));
+  EXPECT_EQ(dashboard["overview"]["total_sales"], 275);
+  EXPECT_EQ(dashboard["overview"]["total_orders"], 4);
+  EXPECT_EQ(dashboard["overview"]["total_customers"], 2);
+}
+
 TEST_F(AnalyticsTest, ProductsAndCategories) {
   auto d = Data("products", kJanuary);
   EXPECT_EQ(Keys(d), (std::vector<std::string>{"organization_id", "outlet_id", "date_from", "date_to", "data"}));
@@ -254,6 +306,7 @@ TEST_F(AnalyticsTest, Refusals) {
        "validation error: date_from cannot be after date_to"},
       {"products/categories", "", "internal_error", "validation error: date_from is required"},
       {"sales", std::string(kJanuary) + "&outlet_id=42", "invalid_request", "invalid UUID length: 2"},
+      {"payment-methods", std::string(kJanuary) + "&organization_id=abc", "invalid_request", "invalid UUID length: 3"},
       {"profit-loss", std::string(kJanuary) + "&group_by=year", "internal_error",
        "validation error: invalid group_by value, must be one of: hour, day, week, month"},
       {"profit-loss", "date_from=01-01-2025", "invalid_request", "both date_from and date_to are required"},

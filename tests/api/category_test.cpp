@@ -249,6 +249,7 @@ TEST_F(CategoryTest, ListPagesFiltersAndSearches) {
       {"", 21, 1, 10, 3, 10},
       {"?page=3", 21, 3, 10, 3, 1},
       {"?page=x&limit=", 21, 1, 10, 3, 10},  // not whole numbers: the defaults
+      {"?page=2abc&limit=5x", 21, 1, 10, 3, 10},
       {"?limit=100&page=1", 21, 1, 100, 1, 21},
       {"?page=3000000000", 21, 3000000000, 10, 3, 0},
       {"?business_type=cafe", 0, 1, 10, 0, 0},
@@ -269,6 +270,21 @@ TEST_F(CategoryTest, ListPagesFiltersAndSearches) {
     ASSERT_EQ(d["categories"].size(), c.rows) << c.query;
     for (const auto& cat : d["categories"]) EXPECT_EQ(cat["organization_id"], mine_.organization_id) << c.query;
   }
+}
+
+TEST_F(CategoryTest, PagesMeetEveryRowOnceInCreationThenIdOrder) {
+  SeedCategories(mine_.organization_id, 25);  // one statement: one creation time
+  std::vector<std::string> walked;
+  for (int page = 1; page <= 3; ++page) {
+    auto d = Client().Get("/api/v1/categories?limit=10&page=" + std::to_string(page), auth_).Json()["data"];
+    for (const auto& c : d["categories"]) walked.push_back(c["id"]);
+  }
+  EXPECT_EQ(Scalar("SELECT string_agg(id::text, ',' ORDER BY created_at, id) FROM categories"), [&] {
+    std::string all;
+    for (const auto& id : walked) all += (all.empty() ? "" : ",") + id;
+    return all;
+  }());
+  EXPECT_EQ(walked.size(), 25u);
 }
 
 TEST_F(CategoryTest, ListRefusesBadQueries) {

@@ -163,6 +163,8 @@ TEST_F(CustomerTest, ListFiltersSortsAndPagesFlat) {
       {"?is_default=maybe&sort_by=name", {"Andi", "Bella", "Citra"}, 3, 1, 10, 1},
       {"?sort_by=name&limit=2&page=2", {"Citra"}, 3, 2, 2, 2},
       {"?limit=abc&page=x&sort_by=name", {"Andi", "Bella", "Citra"}, 3, 1, 10, 1},
+      {"?limit=2abc&page=2abc&sort_by=name", {"Andi", "Bella", "Citra"}, 3, 1, 10, 1},
+      {"?page=3000000000", {}, 3, 3000000000, 10, 1},  // the page as sent, past every row
       {"?search=zzz", {}, 0, 1, 10, 0},
   };
   ExpectPages(kBase, cases, "data", "name");

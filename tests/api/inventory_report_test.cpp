@@ -254,7 +254,9 @@ TEST_F(InventoryReportTest, DetailsFiltersPagingAndJakartaDays) {
       {"?limit=1&offset=1", {"Croissant"}, {"Milk"}},
       {"?limit=2", {"Americano", "Croissant"}, {"Beans", "Milk"}},
       {"?limit=0&offset=-1", {"Americano", "Croissant", "Latte"}, {"Beans", "Milk", "Sugar"}},
-      {"?limit=x&offset=9999999999", {"Americano", "Croissant", "Latte"}, {"Beans", "Milk", "Sugar"}},
+      {"?limit=x&offset=12abc", {"Americano", "Croissant", "Latte"}, {"Beans", "Milk", "Sugar"}},
+      // Offsets are 64-bit: one past every row is an empty page, not an ignored value.
+      {"?offset=9999999999", {}, {}},
   };
   for (const auto& c : cases) {
     Json d = Get(Details(c.query));

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "internal/entities/order_entity.hpp"
+#include "internal/util/date_include.hpp"
 #include "tests/api/organization_fixtures.hpp"
 
 namespace pos::testing::api {
@@ -432,6 +433,8 @@ TEST_F(OrderTest, ListingFiltersPagesAndJakartaDays) {
       {"?limit=101", "validation_failed",
        "Key: 'ListOrdersRequest.Limit' Error:Field validation for 'Limit' failed on the 'max' tag"},
       {"?page=x", "invalid_query_parameters", "invalid value \"x\" for query parameter \"page\": not a whole number"},
+      {"?page=12abc", "invalid_query_parameters",
+       "invalid value \"12abc\" for query parameter \"page\": not a whole number"},
   };
   for (const auto& k : refusals) {
     SCOPED_TRACE(k.query);
@@ -519,6 +522,48 @@ TEST_F(OrderTest, CustomerOnlyForPendingOrdersOfTheOrganization) {
     EXPECT_EQ(r.Json(), Failure(k.code, "OrderHandler::SetOrderCustomer", k.cause));
   }
   EXPECT_EQ(Scalar("SELECT customer_id FROM orders WHERE id = '" + foreign_order["id"].get<std::string>() + "'"), "");
+}
+
+TEST_F(OrderTest, CreationStoresACustomerOfTheOrganizationOnly) {
+  auto customer = [](const std::string& org, const std::string& name) {
+    return Scalar("INSERT INTO customers (organization_id, name, created_at, updated_at) VALUES ('" + org + "', '" +
+                  name + "', now(), now()) RETURNING id");
+  };
+  const std::string ani = customer(mine_.organization_id, "Ani"), theirs = customer(other_.organization_id, "Joko");
+
+  // Refused as the customer route refuses it, before a number is drawn.
+  for (const std::string& id : {theirs, std::string("8a5e2c1d-0f3b-4c6a-9e7d-112233445566")}) {
+    Json body = OrderBody(Json::array({Item(tea_, 1)}));
+    body["customer_id"] = id;
+    auto res = Create(body);
+    EXPECT_EQ(res.status, 500);
+    EXPECT_EQ(res.Json(),
+              Failure("internal_error", "OrderHandler::CreateOrder",
+                      "failed to create order: customer not found or does not belong to the organization: record "
+                      "not found"));
+  }
+  EXPECT_EQ(Count("SELECT count(*) FROM orders"), 0);
+  EXPECT_EQ(Count("SELECT count(*) FROM order_sequences"), 0);
+
+  Json body = OrderBody(Json::array({Item(tea_, 2)}));
+  body["customer_id"] = ani;
+  auto o = Created(body);
+  EXPECT_EQ(o["order_number"], Month() + "000001");
+  const std::string id = o["id"];
+  EXPECT_EQ(Scalar("SELECT customer_id FROM orders WHERE id = '" + id + "'"), ani);
+  auto listed = Client().Get("/api/v1/orders?customer_id=" + ani, auth_).Json()["data"];
+  ASSERT_EQ(listed["orders"].size(), 1u) << listed;
+  EXPECT_EQ(listed["orders"][0]["id"], id);
+  const std::string today = date::format("%d-%m-%Y", date::floor<date::days>(Now() + std::chrono::hours(7)));
+  auto dashboard = Client().Get("/api/v1/analytics/dashboard?date_from=" + today + "&date_to=" + today, auth_);
+  ASSERT_EQ(dashboard.status, 200) << dashboard.body;
+  EXPECT_EQ(dashboard.Json()["data"]["overview"]["total_customers"], 1);
+
+  // Without a customer nothing changes.
+  auto plain = Created(OrderBody(Json::array({Item(tea_, 1)})));
+  EXPECT_EQ(Scalar("SELECT COALESCE(customer_id::text, '-') FROM orders WHERE id = '" +
+                   plain["id"].get<std::string>() + "'"),
+            "-");
 }
 
 TEST_F(OrderTest, SeatingAtATableOfTheOutlet) {

@@ -166,6 +166,22 @@ TEST_F(PaymentMethodTest, ListFiltersSearchesAndPages) {
   EXPECT_EQ(logs.Matching("PaymentMethodHandler::ListPaymentMethods -> request validation failed").size(), 4u);
 }
 
+TEST_F(PaymentMethodTest, PagesMeetEveryRowOnceInCreationThenIdOrder) {
+  ExecSql("INSERT INTO payment_methods (organization_id, name, type, created_at, updated_at) SELECT '" +
+          mine_.organization_id + "', 'Method ' || i, 'cash', now(), now() FROM generate_series(1, 25) AS i");
+  std::string walked;
+  std::size_t rows = 0;
+  for (int page = 1; page <= 3; ++page) {
+    const Json d = Data(Client().Get(std::string(kBase) + "?limit=10&page=" + std::to_string(page), auth_));
+    for (const auto& m : d["payment_methods"]) {
+      walked += (walked.empty() ? "" : ",") + m["id"].get<std::string>();
+      ++rows;
+    }
+  }
+  EXPECT_EQ(rows, 25u);
+  EXPECT_EQ(walked, Scalar("SELECT string_agg(id::text, ',' ORDER BY created_at, id) FROM payment_methods"));
+}
+
 TEST_F(PaymentMethodTest, UpdateWritesTheGivenMembers) {
   const Json visa = Create(Json{{"name", "VISA"},
                                 {"type", "card"},

@@ -290,6 +290,7 @@ TEST_F(TableTest, ListFiltersSearchesAndPages) {
       {"?limit=3&page=2", {"a-1"}, 4, 2, 3, 2},
       {"?page=0&limit=500", {"A11", "B2", "C3", "a-1"}, 4, 1, 100, 1},
       {"?page=x&limit=0", {"A11", "B2", "C3", "a-1"}, 4, 1, 100, 1},
+      {"?page=2abc&limit=3abc", {"A11", "B2", "C3", "a-1"}, 4, 1, 100, 1},
       {"?search=zzz", {}, 0, 1, 100, 0},
   };
   ExpectPages(kBase, cases, "tables", "table_name");

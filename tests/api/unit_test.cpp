@@ -237,12 +237,13 @@ TEST_F(UnitTest, ListRefusesMalformedQueries) {
       {"?page=abc", "Invalid page parameter"},
       {"?page=", "Invalid page parameter"},
       {"?page=1.5&limit=x", "Invalid page parameter"},
+      {"?page=12abc", "Invalid page parameter"},
       {"?limit=x", "Invalid limit parameter"},
       {"?limit=", "Invalid limit parameter"},
       {"?outlet_id=nope", "Invalid outlet ID"},
   };
   ExpectQueryRefusals("/api/v1/units", cases, "310", auth_);
-  EXPECT_EQ(logs.Matching("UnitHandler::GetAll -> Invalid page parameter").size(), 3u);
+  EXPECT_EQ(logs.Matching("UnitHandler::GetAll -> Invalid page parameter").size(), 4u);
   EXPECT_EQ(logs.Matching("UnitHandler::GetAll -> Invalid outlet ID").size(), 1u);
 }
 

@@ -56,6 +56,26 @@ TEST_F(TxTest, CommitKeepsEveryStatement) {
   EXPECT_EQ(Names(), (std::vector<std::string>{"a", "b"}));
 }
 
+TEST_F(TxTest, ASnapshotSeesNoRowCommittedAfterItsFirstRead) {
+  ASSERT_TRUE(Insert(Context(), "a"));
+  auto counts = RunSnapshot(Context(), *pool_, [&](pqxx::transaction_base& tx) -> Result<std::pair<long, long>> {
+    const long before = Exec(tx, "SELECT count(*) FROM tx_probe")[0][0].as<long>();
+    if (auto st = Insert(Context(), "b"); !st) return Fail(st.error());  // committed meanwhile, elsewhere
+    const long after = Exec(tx, "SELECT count(*) FROM tx_probe")[0][0].as<long>();
+    return std::pair{before, after};
+  });
+  ASSERT_TRUE(counts) << counts.error().message();
+  EXPECT_EQ(counts->first, 1);
+  EXPECT_EQ(counts->second, 1);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"a", "b"}));
+  // It writes nothing.
+  auto write = RunSnapshot(Context(), *pool_, [&](pqxx::transaction_base& tx) -> Status {
+    Exec(tx, kInsertProbe, P(std::string("c")));
+    return Ok();
+  });
+  EXPECT_FALSE(write);
+}
+
 TEST_F(TxTest, WorkIsInvisibleOutsideUntilCommitted) {
   Status st = tm_.WithTransaction(Context(), [&](const Context& ctx) -> Status {
     if (auto s = Insert(ctx, "pending"); !s) return s;

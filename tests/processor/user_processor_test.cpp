@@ -37,7 +37,7 @@ class InterleavingUsers final : public repository::UserRepository {
   Result<std::vector<User>> GetByRole(const Context& c, std::string_view r) const override {
     return real_->GetByRole(c, r);
   }
-  Result<db::Page<User>> List(const Context& c, const db::Filters& f, int l, int o) const override {
+  Result<db::Page<User>> List(const Context& c, const db::Filters& f, std::int64_t l, std::int64_t o) const override {
     return real_->List(c, f, l, o);
   }
   Status Update(const Context& c, User& u) const override { return real_->Update(c, u); }

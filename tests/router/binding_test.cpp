@@ -232,7 +232,7 @@ TEST(BindJSON, IntoPreparedRecordKeepsItsValues) {
 TEST(QueryHelpers, ReadDecodedValues) {
   Fixture f(
       "/x?page=2&limit=abc&q=a+b%20c&empty=&bad=%zz&x;y=1&flag=True&no=yes&id=6f1c2a3b-4d5e-4f60-8a7b-9c0d1e2f3a4b"
-      "&short=abc&price=1.5&cheap=%2B2&neg=-3&plus=%2B4&huge=99999999999&page=9&after=ok");
+      "&short=abc&price=1.5&cheap=%2B2&neg=-3&plus=%2B4&huge=99999999999999999999&trail=12abc&page=9&after=ok");
   Context& c = f.c();
   EXPECT_EQ(QueryInt(c, "page", 1), 2);  // first of repeated keys
   EXPECT_EQ(QueryInt(c, "absent", 10), 10);
@@ -243,8 +243,15 @@ TEST(QueryHelpers, ReadDecodedValues) {
   EXPECT_EQ(QueryInt(c, "limit", 10).error().message(),
             "invalid value \"abc\" for query parameter \"limit\": not a whole number");
   EXPECT_EQ(QueryInt(c, "huge", 10).error().message(),
-            "invalid value \"99999999999\" for query parameter \"huge\": out of range");
+            "invalid value \"99999999999999999999\" for query parameter \"huge\": out of range");
   EXPECT_FALSE(QueryInt(c, "price", 1));
+  // Only the whole text counts.
+  EXPECT_EQ(QueryInt(c, "trail", 1).error().message(),
+            "invalid value \"12abc\" for query parameter \"trail\": not a whole number");
+  EXPECT_EQ(QueryIntOr(c, "trail", 1), 1);
+  EXPECT_EQ(ParseWhole("3000000000"), 3000000000);
+  EXPECT_EQ(ParseWhole("12abc"), std::nullopt);
+  EXPECT_EQ(ParseWhole(" 12"), std::nullopt);
   EXPECT_EQ(QueryIntOr(c, "limit", 10), 10);
   EXPECT_EQ(QueryIntOr(c, "page", 1), 2);
 
