@@ -58,7 +58,7 @@ class InventoryRepository {
   // Writes only the named columns (quantity, reorder_level) and updated_at.
   virtual Status UpdateColumns(const Context& ctx, const UUID& id, const db::Filters& sets) const = 0;
   virtual Status Delete(const Context& ctx, const UUID& id) const = 0;
-  // With Product (and its Category) and Outlet; no defined order.
+  // With Product (and its Category) and Outlet; in id order.
   virtual Result<db::Page<entities::Inventory>> List(const Context& ctx, const InventoryFilter& filter,
                                                      std::int64_t limit, std::int64_t offset) const = 0;
   virtual Result<std::int64_t> Count(const Context& ctx, const InventoryFilter& filter) const = 0;

@@ -11,7 +11,7 @@ namespace {
 
 const db::Table<PaymentMethod>& T() { return PaymentMethod::Table(); }
 
-// No ORDER BY: the methods of a page come in the database's order.
+// The conditions of a list and its count; List adds the stable order.
 db::ListQuery Conditions(const PaymentMethodFilter& f) {
   db::ListQuery q(T().name);
   q.Equal("organization_id", db::ToParam(f.organization_id));

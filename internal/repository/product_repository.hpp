@@ -57,7 +57,7 @@ class ProductRepository {
   virtual Status UpdateColumns(const Context& ctx, const UUID& id, const db::Filters& sets) const = 0;
   virtual Status UpdateActiveStatus(const Context& ctx, const UUID& id, bool active) const = 0;
   virtual Status Delete(const Context& ctx, const UUID& id) const = 0;
-  // With Category and ProductVariants; no defined order.
+  // With Category and ProductVariants; oldest first (created_at, then id).
   virtual Result<db::Page<entities::Product>> List(const Context& ctx, const ProductFilter& filter, std::int64_t limit,
                                                    std::int64_t offset) const = 0;
   virtual Result<std::int64_t> Count(const Context& ctx, const ProductFilter& filter) const = 0;
