@@ -180,18 +180,14 @@ class RequestParser final : public http::request_parser<http::string_body> {
       return;
     }
     if (name == http::field::transfer_encoding) {
-      if (transfer_encoding_ || get().version() < 11 || !beast::iequals(Trimmed(value), "chunked")) {
+      // The value comes without its surrounding blanks (and folded lines joined).
+      if (transfer_encoding_ || get().version() < 11 || !beast::iequals(value, "chunked")) {
         ec = http::error::bad_transfer_encoding;
         return;
       }
       transfer_encoding_ = true;
     }
     get().insert(name, name_text, value);
-  }
-  static beast::string_view Trimmed(beast::string_view v) {
-    while (!v.empty() && (v.front() == ' ' || v.front() == '\t')) v.remove_prefix(1);
-    while (!v.empty() && (v.back() == ' ' || v.back() == '\t')) v.remove_suffix(1);
-    return v;
   }
   bool transfer_encoding_ = false;
 };

@@ -95,7 +95,14 @@ void WorkerPool::StartExtra() {
     slot = &slots_.emplace_back();
     slot->extra = true;
   }
-  slot->thread = std::thread([this, slot] { Loop(*slot); });
+  try {
+    slot->thread = std::thread([this, slot] { Loop(*slot); });
+  } catch (...) {
+    // Kept for the next try: the watcher tries every tick while tasks wait,
+    // and a new slot each time would grow the list it scans under the lock.
+    spare_.push_back(slot);
+    throw;
+  }
   ++alive_;
 }
 
