@@ -97,10 +97,12 @@ ensure_node_modules() {
 # build_release [TARGET]: the server alone unless told "all" (the tests too).
 # Each compiler job takes up to about 1 GB; CMAKE_BUILD_PARALLEL_LEVEL (which
 # cmake --build honours) lowers the job count from ninja's default of cores + 2.
+# BUILD_CMAKE_ARGS adds configure options (scripts/test --sanitize).
+BUILD_CMAKE_ARGS=()
 build_release() {
   local target=${1:-pos-server}
-  log "building $target (Release) in $BUILD_DIR"
-  cmake -S "$REPO_ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+  log "building $target (Release${BUILD_CMAKE_ARGS[*]:+ ${BUILD_CMAKE_ARGS[*]}}) in $BUILD_DIR"
+  cmake -S "$REPO_ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release "${BUILD_CMAKE_ARGS[@]}" >/dev/null
   cmake --build "$BUILD_DIR" --target "$target"
 }
 

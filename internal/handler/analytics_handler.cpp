@@ -21,6 +21,7 @@ void Fails(router::Context& c, std::string_view code, std::string_view op, const
 // outlet is the caller's unless keep_outlet; a caller without one covers every
 // outlet of the organization.
 Status BindPeriod(router::Context& c, contract::AnalyticsQuery& q, bool keep_outlet) {
+  if (auto st = router::CheckQueryText(c); !st) return st;
   auto outlet = router::QueryUUID(c, "outlet_id");
   if (!outlet) return std::unexpected(outlet.error());
   q.date_from = router::QueryText(c, "date_from").value_or("");

@@ -44,6 +44,7 @@ void CategoryHandler::CreateCategory(router::Context& c) const {
 // page and limit replace the defaults only when they are whole numbers; an
 // organization_id that is not a UUID is ignored.
 void CategoryHandler::ListCategories(router::Context& c) const {
+  if (RefusedQueryText(c, kList)) return;
   contract::ListCategoriesRequest req;
   req.organization_id = appcontext::FromGinContext(c.Ctx()).OrganizationID;
   const auto paging = ReadPaging(c);

@@ -76,6 +76,7 @@ void CustomerHandler::CreateCustomer(router::Context& c) const {
 }
 
 void CustomerHandler::ListCustomers(router::Context& c) const {
+  if (RefusedQueryText(c, kList, validator::kCustomerValidationError)) return;
   contract::ListCustomersRequest req;
   const auto paging = ReadPaging(c);
   req.page = paging.page;

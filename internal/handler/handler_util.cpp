@@ -3,6 +3,7 @@
 #include "internal/constants/error_codes.hpp"
 #include "internal/handler/paging_query.hpp"
 #include "internal/logger/logger.hpp"
+#include "internal/router/binding.hpp"
 #include "internal/util/response.hpp"
 
 namespace pos::handler {
@@ -40,6 +41,13 @@ void Answer(router::Context& c, const contract::Response& res, std::string_view 
   util::HandleResponse(c, res, op);
 }
 
+bool RefusedQueryText(router::Context& c, std::string_view op, std::string_view code) {
+  auto st = router::CheckQueryText(c);
+  if (st) return false;
+  RefuseLogged(c, code, st.error().message(), op, st.error().message(), st.error());
+  return true;
+}
+
 std::optional<util::UUID> PathID(router::Context& c, std::string_view op, std::string_view invalid_text,
                                  std::string_view param) {
   auto id = util::ParseUUID(c.Param(param));
@@ -51,6 +59,7 @@ std::optional<util::UUID> PathID(router::Context& c, std::string_view op, std::s
 }
 
 std::optional<OutletListQuery> ReadOutletListQuery(router::Context& c, std::string_view op) {
+  if (RefusedQueryText(c, op)) return std::nullopt;
   auto refuse = [&](std::string_view text) {
     logger::FromContext(c.Ctx()).Error(std::string(op) + " -> " + std::string(text));
     Refuse(c, constants::kCodeInvalidValue, std::string(text), op);

@@ -47,6 +47,10 @@ void AnswerStatus(router::Context& c, const Status& st, contract::Json data, std
 // Writes the envelope; a failure is logged first with its first error.
 void Answer(router::Context& c, const contract::Response& res, std::string_view op, std::string_view failure_line);
 
+// router::CheckQueryText for the envelope lists: when a query value is not
+// UTF-8 text, logs "<op> -> <text>", answers `code` with the text and gives true.
+bool RefusedQueryText(router::Context& c, std::string_view op, std::string_view code = "310");
+
 // The path parameter (by default "id") as a UUID; otherwise logs
 // "<op> -> <invalid_text>", answers "310" with that text and gives nothing.
 std::optional<util::UUID> PathID(router::Context& c, std::string_view op, std::string_view invalid_text,

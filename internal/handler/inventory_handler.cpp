@@ -54,6 +54,7 @@ void InventoryHandler::CreateInventory(router::Context& c) const {
 // Values that do not parse are ignored; the outlet is the caller's unless the
 // query names one (a caller without an outlet then matches no row).
 void InventoryHandler::ListInventory(router::Context& c) const {
+  if (RefusedQueryText(c, kList)) return;
   contract::ListInventoryRequest req;
   const auto paging = ReadPaging(c);
   req.page = paging.page;

@@ -54,6 +54,7 @@ void InventoryReportHandler::GetInventoryReportDetails(router::Context& c) const
   auto outlet_id = PathID(c, kDetails, "Invalid outlet ID", "outlet_id");
   if (!outlet_id) return;
 
+  if (RefusedQueryText(c, kDetails)) return;
   models::InventoryReportFilter filter;
   filter.OutletID = *outlet_id;
   if (auto text = router::QueryText(c, "category_id")) {

@@ -89,6 +89,9 @@ void OrderHandler::GetOrderByID(router::Context& c) const {
 
 void OrderHandler::ListOrders(router::Context& c) const {
   const auto info = appcontext::FromGinContext(c.Ctx());
+  if (auto st = router::CheckQueryText(c); !st) {
+    return Failure(c, kList, constants::kCodeInvalidQueryParameters, st.error().message());
+  }
   contract::ListOrdersQuery q;
   for (auto [key, member] : {std::pair{"outlet_id", &q.outlet_id}, {"user_id", &q.user_id},
                              {"customer_id", &q.customer_id}, {"order_type", &q.order_type},

@@ -77,6 +77,7 @@ void OrganizationHandler::GetOrganization(router::Context& c) const {
 }
 
 void OrganizationHandler::ListOrganizations(router::Context& c) const {
+  if (RefusedQueryText(c, kList)) return;
   contract::ListOrganizationsRequest req;
   req.page = router::QueryIntOr(c, "page", 1);
   req.limit = router::QueryIntOr(c, "limit", 10);

@@ -27,6 +27,7 @@ std::shared_ptr<OutletHandler> NewOutletHandler(std::shared_ptr<const service::O
 }
 
 void OutletHandler::ListOutlets(router::Context& c) const {
+  if (RefusedQueryText(c, kList)) return;
   contract::ListOutletsRequest req;
   req.organization_id = appcontext::FromGinContext(c.Ctx()).OrganizationID;
   req.page = router::QueryIntOr(c, "page", 1);

@@ -53,6 +53,7 @@ void PaymentMethodHandler::GetPaymentMethod(router::Context& c) const {
 }
 
 void PaymentMethodHandler::ListPaymentMethods(router::Context& c) const {
+  if (RefusedQueryText(c, kList, constants::kCodeFieldRules)) return;
   contract::ListPaymentMethodsRequest req;
   req.organization_id = appcontext::FromGinContext(c.Ctx()).OrganizationID;
   const auto paging = ReadPaging(c);

@@ -39,6 +39,7 @@ void ProductHandler::CreateProduct(router::Context& c) const {
 
 // Values that do not parse leave their member at its default.
 void ProductHandler::ListProducts(router::Context& c) const {
+  if (RefusedQueryText(c, kList)) return;
   contract::ListProductsRequest req;
   req.organization_id = appcontext::FromGinContext(c.Ctx()).OrganizationID;
   const auto paging = ReadPaging(c);

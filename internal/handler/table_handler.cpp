@@ -52,6 +52,7 @@ void TableHandler::Create(router::Context& c) const {
 
 void TableHandler::List(router::Context& c) const {
   const std::string op = Op("List");
+  if (RefusedQueryText(c, op, constants::kCodeFieldRules)) return;
   contract::ListTablesQuery q;
   q.organization_id = util::ToString(appcontext::FromGinContext(c.Ctx()).OrganizationID);
   q.outlet_id = c.Query("outlet_id").value_or("");

@@ -140,6 +140,10 @@ void UserHandler::CreateUser(router::Context& c) const {
 
 void UserHandler::ListUsers(router::Context& c) const {
   static constexpr std::string_view kOp = "ListUsers";
+  if (auto st = router::CheckQueryText(c); !st) {
+    logger::FromContext(c.Ctx()).WithError(st.error()).Error(Line(kOp, "request validation failed"));
+    return Refuse(c, st.error().message(), constants::kCodeInvalidValue);
+  }
   contract::ListUsersRequest req;
   req.Page = router::QueryIntOr(c, "page", req.Page);
   req.Limit = router::QueryIntOr(c, "limit", req.Limit);

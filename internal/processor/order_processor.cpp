@@ -81,9 +81,14 @@ Result<OrderItem> OrderProcessorImpl::priceItem(const Context& ctx, const models
 Result<OrderProcessorImpl::PricedItems> OrderProcessorImpl::priceItems(
     const Context& ctx, const std::vector<models::CreateOrderItemRequest>& reqs, const UUID& organization_id) const {
   PricedItems priced;
-  for (const auto& r : reqs) {
-    auto item = priceItem(ctx, r, organization_id);
+  for (std::size_t i = 0; i < reqs.size(); ++i) {
+    auto item = priceItem(ctx, reqs[i], organization_id);
     if (!item) return Fail(item.error());
+    if (!util::FitsAmount(item->TotalPrice) || !util::FitsAmount(item->TotalCost)) {
+      return Fail(Error(fmt::format("amounts of item {} exceed the largest storable amount ({:.2f})", i + 1,
+                                    util::kMaxAmount))
+                      .Wrap("validation error"));
+    }
     priced.subtotal += item->TotalPrice;
     priced.cost += item->TotalCost;
     priced.items.push_back(std::move(*item));
@@ -91,21 +96,37 @@ Result<OrderProcessorImpl::PricedItems> OrderProcessorImpl::priceItems(
   return priced;
 }
 
+namespace {
+
+// The order's amounts and cost, refused as a validation error when one is past its column.
+Result<util::OrderAmounts> PriceWithin(double subtotal, double total_cost, double tax_rate, double discount = 0) {
+  auto amounts = util::PriceOrder(subtotal, tax_rate, discount);
+  if (amounts && !util::FitsAmount(total_cost)) {
+    amounts = Fail(fmt::format("order cost exceeds the largest storable amount ({:.2f})", util::kMaxAmount));
+  }
+  if (!amounts) return Fail(amounts.error().Wrap("validation error"));
+  return amounts;
+}
+
+}  // namespace
+
 Result<models::OrderResponse> OrderProcessorImpl::CreateOrder(const Context& ctx, const models::CreateOrderRequest& req,
                                                               const UUID& organization_id) const {
-  // The outlet and the customer are checked before a number is drawn, so a
-  // refused creation uses no number and makes no counter row.
+  // The outlet, the customer and the amounts are checked before a number is
+  // drawn, so a refused creation uses no number and makes no counter row.
   auto outlet = ownOutlet(ctx, req.outlet_id, organization_id);
   if (!outlet) return Fail(outlet.error());
   if (req.customer_id) {
     if (auto customer = ownCustomer(ctx, *req.customer_id, organization_id); !customer) return Fail(customer.error());
   }
-  auto number = d_.orders->GetNextOrderNumber(ctx, organization_id, req.outlet_id);
-  if (!number) return Fail(number.error().Wrap("failed to generate order number"));
-
   auto priced = priceItems(ctx, req.order_items, organization_id);
   if (!priced) return Fail(priced.error());
-  const auto amounts = util::PriceOrder(priced->subtotal, outlet->TaxRate);
+  auto priced_amounts = PriceWithin(priced->subtotal, priced->cost, outlet->TaxRate);
+  if (!priced_amounts) return Fail(priced_amounts.error());
+  const auto& amounts = *priced_amounts;
+
+  auto number = d_.orders->GetNextOrderNumber(ctx, organization_id, req.outlet_id);
+  if (!number) return Fail(number.error().Wrap("failed to generate order number"));
 
   Order order;
   order.Metadata = req.metadata;
@@ -156,9 +177,11 @@ Result<models::AddToOrderResponse> OrderProcessorImpl::AddToOrder(const Context&
     auto priced = priceItems(tx, req.order_items, organization_id);
     if (!priced) return Fail(priced.error());
     for (auto& item : priced->items) item.OrderID = order->ID;
-    const auto amounts =
-        util::PriceOrder(order->Subtotal + priced->subtotal, outlet->TaxRate, order->DiscountAmount);
     const double total_cost = order->TotalCost + priced->cost;
+    auto priced_amounts =
+        PriceWithin(order->Subtotal + priced->subtotal, total_cost, outlet->TaxRate, order->DiscountAmount);
+    if (!priced_amounts) return Fail(priced_amounts.error());
+    const auto& amounts = *priced_amounts;
     auto paid = d_.payments->GetTotalPaidByOrderID(tx, order->ID);
     if (!paid) return Fail(paid.error().Wrap("failed to get total paid amount"));
     const double remaining = util::FromCents(std::max<std::int64_t>(0, util::Cents(amounts.total) - util::Cents(*paid)));
@@ -604,7 +627,9 @@ Status OrderProcessorImpl::VoidOrder(const Context& ctx, const models::VoidOrder
     }
     auto outlet = d_.outlets->GetByID(tx, order->OutletID);
     if (!outlet) return Fail(outlet.error().Wrap("outlet not found"));
-    const auto amounts = util::PriceOrder(order->Subtotal - voided_amount, outlet->TaxRate, order->DiscountAmount);
+    auto priced = util::PriceOrder(order->Subtotal - voided_amount, outlet->TaxRate, order->DiscountAmount);
+    if (!priced) return Fail(priced.error());
+    const auto& amounts = *priced;
     order->Subtotal = amounts.subtotal;
     order->TotalCost -= voided_cost;
     order->TaxAmount = amounts.tax;

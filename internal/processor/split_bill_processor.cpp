@@ -151,12 +151,16 @@ Result<models::SplitBillResponse> SplitBillProcessorImpl::SplitByItem(const Cont
   db::Json split_quantities = db::Json::object();
   for (auto& l : lines) {
     const double units = static_cast<double>(l.quantity);
-    l.amount = util::PriceOrder(units * l.item.UnitPrice, rate).total;
+    auto line = util::PriceOrder(units * l.item.UnitPrice, rate);
+    if (!line) return Fail(line.error());
+    l.amount = line->total;
     subtotal += units * l.item.UnitPrice;
     split_quantities[Text(l.item.ID)] = db::Json{
         {"quantity", l.quantity}, {"unit_price", l.item.UnitPrice}, {"total_amount", units * l.item.UnitPrice}};
   }
-  const double amount = util::PriceOrder(subtotal, rate).total;
+  auto split = util::PriceOrder(subtotal, rate);
+  if (!split) return Fail(split.error());
+  const double amount = split->total;
   const double remaining = order.TotalAmount - *paid;
   if (util::Cents(remaining) < util::Cents(amount)) {
     return Fail(fmt::format("split amount {:.2f} cannot exceed remaining balance {:.2f}", amount, remaining));

@@ -5,6 +5,7 @@
 
 #include "internal/db/query.hpp"
 #include "internal/router/http_context.hpp"
+#include "internal/util/text.hpp"
 #include "internal/util/uuid.hpp"
 
 namespace pos::router {
@@ -49,6 +50,14 @@ std::string_view KindOf(const Json& v) {
 
 Result<boost::uuids::uuid> ParamUUID(const Context& c, std::string_view name) {
   return util::ParseUUIDStrict(c.Param(name));
+}
+
+Status CheckQueryText(const Context& c) {
+  for (const auto& [k, v] : c.AllQuery()) {
+    if (!util::IsStorableText(k)) return Fail("query parameter name is not valid UTF-8 text");
+    if (!util::IsStorableText(v)) return Fail("query parameter \"" + k + "\" is not valid UTF-8 text");
+  }
+  return Ok();
 }
 
 std::optional<std::string> QueryText(const Context& c, std::string_view key) {

@@ -59,6 +59,11 @@ Result<boost::uuids::uuid> ParamUUID(const Context& c, std::string_view name);
 
 // ---- Query values (decoded; the first of repeated keys) ----
 
+// Every decoded key and value is text the database can hold (UTF-8 without
+// NUL); else `query parameter "search" is not valid UTF-8 text`. Handlers that
+// read query text check this first and refuse with their validation answer.
+Status CheckQueryText(const Context& c);
+
 // The value when present and not empty.
 std::optional<std::string> QueryText(const Context& c, std::string_view key);
 // The whole text as a 64-bit whole number (an optional sign and decimal

@@ -29,7 +29,7 @@ std::optional<std::string> UnescapeQueryPart(std::string_view part) {
 
 }  // namespace
 
-std::optional<std::string> Context::Query(std::string_view key) const {
+const Context::QueryPairs& Context::AllQuery() const {
   if (!query_) {
     query_.emplace();
     // Pair by pair: a malformed pair (bad escape, ';' inside) is skipped and the
@@ -47,7 +47,11 @@ std::optional<std::string> Context::Query(std::string_view key) const {
       query_->emplace_back(std::move(*k), std::move(*v));
     }
   }
-  for (const auto& [k, v] : *query_) {
+  return *query_;
+}
+
+std::optional<std::string> Context::Query(std::string_view key) const {
+  for (const auto& [k, v] : AllQuery()) {
     if (k == key) return v;
   }
   return std::nullopt;

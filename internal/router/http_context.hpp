@@ -49,6 +49,9 @@ class Context {
   // Pairs with a malformed escape or a ';' are skipped.
   std::optional<std::string> Query(std::string_view key) const;
   std::string DefaultQuery(std::string_view key, std::string_view fallback) const;
+  // Every decoded pair, in the order sent.
+  using QueryPairs = std::vector<std::pair<std::string, std::string>>;
+  const QueryPairs& AllQuery() const;
   // Decodes the body as a JSON value; an empty body fails with "EOF", a malformed
   // one with "invalid JSON: <parser's text>".
   Result<Json> BodyJSON() const;
@@ -97,7 +100,7 @@ class Context {
   bool written_ = false;
   bool status_set_ = false;
   bool body_over_limit_ = false;
-  mutable std::optional<std::vector<std::pair<std::string, std::string>>> query_;
+  mutable std::optional<QueryPairs> query_;
 };
 
 }  // namespace pos::router

@@ -1,6 +1,7 @@
 #include "internal/router/multipart.hpp"
 
 #include "internal/util/strings.hpp"
+#include "internal/util/text.hpp"
 
 #include "internal/router/http_context.hpp"
 
@@ -267,6 +268,11 @@ Result<std::optional<MultipartPart>> MultipartReader::Next() {
     break;
   }
   Describe(part);
+  // Names and types end up in text columns; percent-decoding may have made
+  // them malformed even when the raw header was not.
+  for (const std::string* text : {&part.field_name, &part.file_name, &part.content_type}) {
+    if (!util::IsStorableText(*text)) return Failed(std::string(kMalformedHeader));
+  }
   return part;
 }
 
@@ -298,6 +304,7 @@ Result<MultipartForm> ReadMultipartForm(std::string_view content_type, std::stri
     if (p.IsFile()) {
       form.files.push_back(std::move(p));
     } else {
+      if (!util::IsStorableText(p.data)) return Fail("multipart: field value is not valid UTF-8 text");
       form.values.emplace_back(p.field_name, std::string(p.data));
     }
   }

@@ -9,11 +9,18 @@
 namespace pos::service {
 namespace {
 
+// Quantities and amounts past what their columns hold are refused here, before
+// anything is priced, written or numbered.
+std::string AtMostAmount(std::string_view what) { return fmt::format("{} must be at most {:.2f}", what, util::kMaxAmount); }
+
 std::optional<std::string> CheckItems(const std::vector<models::CreateOrderItemRequest>& items) {
   for (std::size_t i = 0; i < items.size(); ++i) {
     const auto n = i + 1;
     if (items[i].product_id.is_nil()) return fmt::format("product ID is required for item {}", n);
     if (items[i].quantity <= 0) return fmt::format("quantity must be greater than zero for item {}", n);
+    if (items[i].quantity > util::kMaxQuantity) {
+      return fmt::format("quantity must be at most {} for item {}", util::kMaxQuantity, n);
+    }
     if (items[i].unit_price && *items[i].unit_price < 0) return fmt::format("unit price cannot be negative for item {}", n);
   }
   return std::nullopt;
@@ -135,12 +142,16 @@ std::optional<std::string> CheckPayment(const models::CreatePaymentRequest& r) {
   if (r.order_id.is_nil()) return "order ID is required";
   if (r.payment_method_id.is_nil()) return "payment method ID is required";
   if (r.amount <= 0) return "payment amount must be greater than zero";
+  if (!util::FitsAmount(r.amount)) return AtMostAmount("payment amount");
+  if (!util::FitsQuantity(r.split_number)) return fmt::format("split number must be at most {}", util::kMaxQuantity);
+  if (!util::FitsQuantity(r.split_total)) return fmt::format("split total must be at most {}", util::kMaxQuantity);
   if (r.payment_order_items.empty()) return std::nullopt;
   std::int64_t sum = 0;
   for (std::size_t i = 0; i < r.payment_order_items.size(); ++i) {
     const auto& it = r.payment_order_items[i];
     if (it.order_item_id.is_nil()) return fmt::format("order item ID is required for payment item {}", i + 1);
     if (it.amount <= 0) return fmt::format("payment item amount must be greater than zero for item {}", i + 1);
+    if (!util::FitsAmount(it.amount)) return AtMostAmount(fmt::format("payment item amount for item {}", i + 1));
     sum += util::Cents(it.amount);
   }
   if (sum != util::Cents(r.amount)) return "sum of payment item amounts must equal total payment amount";
@@ -156,9 +167,13 @@ std::optional<std::string> CheckSplit(const models::SplitBillRequest& r) {
     for (std::size_t i = 0; i < r.items.size(); ++i) {
       if (r.items[i].order_item_id.is_nil()) return fmt::format("order item ID is required for item {}", i + 1);
       if (r.items[i].quantity <= 0) return fmt::format("quantity must be greater than zero for item {}", i + 1);
+      if (r.items[i].quantity > util::kMaxQuantity) {
+        return fmt::format("quantity must be at most {} for item {}", util::kMaxQuantity, i + 1);
+      }
     }
   }
   if (r.IsAmount() && r.amount <= 0) return "amount must be greater than zero when splitting by AMOUNT";
+  if (r.IsAmount() && !util::FitsAmount(r.amount)) return AtMostAmount("amount");
   return std::nullopt;
 }
 
@@ -166,11 +181,18 @@ std::optional<std::string> CheckRefundOrder(const models::RefundOrderRequest& r)
   if (!r.refund_amount && r.order_items.empty()) return "must specify either refund amount or order items to refund";
   if (r.refund_amount && !r.order_items.empty()) return "cannot specify both refund amount and order items";
   if (r.refund_amount && *r.refund_amount <= 0) return "refund amount must be greater than zero";
+  if (r.refund_amount && !util::FitsAmount(*r.refund_amount)) return AtMostAmount("refund amount");
   for (std::size_t i = 0; i < r.order_items.size(); ++i) {
     const auto& it = r.order_items[i];
     if (it.order_item_id.is_nil()) return fmt::format("order item ID is required for item {}", i + 1);
     if (it.refund_quantity && *it.refund_quantity < 0) return fmt::format("refund quantity cannot be negative for item {}", i + 1);
     if (it.refund_amount && *it.refund_amount < 0) return fmt::format("refund amount cannot be negative for item {}", i + 1);
+    if (it.refund_quantity && *it.refund_quantity > util::kMaxQuantity) {
+      return fmt::format("refund quantity must be at most {} for item {}", util::kMaxQuantity, i + 1);
+    }
+    if (it.refund_amount && !util::FitsAmount(*it.refund_amount)) {
+      return AtMostAmount(fmt::format("refund amount for item {}", i + 1));
+    }
   }
   return std::nullopt;
 }
@@ -221,6 +243,7 @@ Status OrderServiceImpl::RefundPayment(const Context& ctx, const UUID& payment_i
                                        const UUID& organization_id) const {
   if (payment_id.is_nil()) return Fail("invalid payment ID");
   if (refund_amount <= 0) return Fail("refund amount must be greater than zero");
+  if (!util::FitsAmount(refund_amount)) return Fail(AtMostAmount("refund amount"));
   if (refunded_by.is_nil()) return Fail("invalid user ID");
   auto st = orderProcessor_->RefundPayment(ctx, payment_id, refund_amount, reason, refunded_by, organization_id);
   if (!st) return Fail(st.error().Wrap("failed to refund payment"));

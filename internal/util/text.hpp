@@ -16,6 +16,10 @@ inline bool IsBlank(std::string_view text) { return TrimSpace(text).empty(); }
 // as one character.
 std::size_t Utf8Length(std::string_view text);
 
+// Well-formed UTF-8 (no overlong forms, surrogates or code points past
+// U+10FFFF) without NUL: text a PostgreSQL UTF-8 database can hold.
+bool IsStorableText(std::string_view text);
+
 // ASCII letters lowered, every other byte kept.
 std::string ToLowerASCII(std::string_view text);
 
