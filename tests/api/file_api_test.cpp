@@ -421,6 +421,44 @@ TEST_F(FileApiTest, ControlCharactersInPartHeadersAreRefused) {
   EXPECT_EQ(StoredKeys(Prefix(mine_)), std::vector<std::string>{});
 }
 
+// Names and types go to text columns: text that is not UTF-8 (raw or once
+// percent-decoded) is refused as the reader refuses a malformed header, before
+// the database refused it with its own text.
+TEST_F(FileApiTest, TextThatIsNotUtf8IsRefused) {
+  const std::string png = Png();
+  const std::string file_type = util::Cat({"--", kBoundary, "\r\nContent-Disposition: form-data; name=\"file_type\"\r\n\r\nimage\r\n"});
+  auto with_disposition = [&](const std::string& params, const std::string& type) {
+    return util::Cat({file_type, "--", kBoundary, "\r\nContent-Disposition: form-data; name=\"file\"", params,
+                      "\r\nContent-Type: ", type, "\r\n\r\n", png, "\r\n--", kBoundary, "--\r\n"});
+  };
+  struct Case {
+    std::string name;
+    std::string body;
+    std::string error;
+  } cases[] = {
+      {"raw file name", with_disposition("; filename=\"caf\xe9.png\"", "image/png"), "malformed MIME header"},
+      {"decoded file name", with_disposition("; filename*=UTF-8''%ff.png", "image/png"), "malformed MIME header"},
+      {"surrogate in the file name", with_disposition("; filename=\"\xed\xa0\x80.png\"", "image/png"),
+       "malformed MIME header"},
+      {"content type", with_disposition("; filename=\"a.png\"", "image/\xff"), "malformed MIME header"},
+      {"file_type value", Multipart({Field("file_type", "imag\xe9"), File(png, "a.png", "image/png")}),
+       "multipart: field value is not valid UTF-8 text"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto res = Client().Post("/api/v1/files/upload", c.body, WithForm(auth_));
+    EXPECT_EQ(res.status, 400);
+    EXPECT_EQ(res.Json(), Refusal("File is required", c.error));
+  }
+  EXPECT_EQ(Count("SELECT count(*) FROM files"), 0);
+  EXPECT_EQ(StoredKeys(Prefix(mine_)), std::vector<std::string>{});
+  // UTF-8 names, raw or encoded, are kept.
+  auto ok = Client().Post("/api/v1/files/upload", with_disposition("; filename*=UTF-8''caf%C3%A9.png", "image/png"),
+                          WithForm(auth_));
+  ASSERT_EQ(ok.status, 201) << ok.body;
+  EXPECT_EQ(ok.Json()["data"]["original_name"], "caf\xc3\xa9.png");
+}
+
 // Types a browser would run or render as a page are stored as downloads; the
 // row keeps the type the part gave.
 TEST_F(FileApiTest, ScriptCapableTypesAreStoredAsDownloads) {

@@ -70,5 +70,77 @@ TEST_F(OrderAmountsTest, TaxIsRoundedOnceAndTheTotalAddsUp) {
   }
 }
 
+// Quantities and amounts that no column holds are refused with each route's
+// validation answer before anything is written or a number drawn; before, they
+// were multiplied past 64 bits or failed in the database as numeric overflow.
+TEST_F(OrderAmountsTest, AmountsNoColumnHoldsAreRefusedBeforeAnythingIsWritten) {
+  auto order = NewOrder(Json::array({Item(coffee_, 1)}));
+  const std::string id = order["id"];
+  const std::string item = order["order_items"][0]["id"];
+  auto paid = NewOrder(Json::array({Item(tea_, 1)}));
+  const std::string paid_id = paid["id"];
+  const std::string payment = Data(Pay(PaymentBody(paid, 5.5)))["id"];
+  auto big = [](std::int64_t quantity) {
+    return Json{{"product_id", nullptr}, {"quantity", quantity}};
+  };
+  auto items = [&](Json list) { return Json{{"outlet_id", mine_.outlet_id}, {"order_type", "dine_in"}, {"order_items", list}}; };
+  Json huge_qty = big(1'000'000'000'000);
+  huge_qty["product_id"] = coffee_;
+  Json max_qty = big(2147483647);
+  max_qty["product_id"] = coffee_;
+  Json half_max = big(6'000'000);  // 60,000,000.00 a line: two lines are past the column
+  half_max["product_id"] = coffee_;
+  struct Case {
+    std::string path;
+    Json body;
+    std::string cause;
+  } cases[] = {
+      {"/api/v1/orders", items(Json::array({huge_qty})),
+       "validation error: quantity must be at most 2147483647 for item 1"},
+      {"/api/v1/orders", items(Json::array({Item(tea_, 1), max_qty})),
+       "failed to create order: validation error: amounts of item 2 exceed the largest storable amount (99999999.99)"},
+      {"/api/v1/orders", items(Json::array({half_max, half_max})),
+       "failed to create order: validation error: order amount exceeds the largest storable amount (99999999.99)"},
+      {"/api/v1/orders/" + id + "/add-items", Json{{"order_items", Json::array({huge_qty})}},
+       "validation error: quantity must be at most 2147483647 for item 1"},
+      {"/api/v1/orders/" + id + "/add-items", Json{{"order_items", Json::array({half_max, half_max})}},
+       "failed to add items to order: validation error: order amount exceeds the largest storable amount "
+       "(99999999.99)"},
+      {"/api/v1/payments", PaymentBody(order, 1e12), "validation error: payment amount must be at most 99999999.99"},
+      {"/api/v1/payments", Json{{"order_id", id}, {"payment_method_id", cash_}, {"amount", 11}, {"split_total", 1'000'000'000'000}},
+       "validation error: split total must be at most 2147483647"},
+      {"/api/v1/orders/split-bill",
+       Json{{"order_id", id}, {"payment_method_id", cash_}, {"type", "AMOUNT"}, {"amount", 1e300}},
+       "validation error: amount must be at most 99999999.99"},
+      {"/api/v1/orders/split-bill",
+       Json{{"order_id", id}, {"payment_method_id", cash_}, {"type", "ITEM"},
+            {"items", Json::array({Json{{"order_item_id", item}, {"quantity", 1'000'000'000'000}}})}},
+       "validation error: quantity must be at most 2147483647 for item 1"},
+      {"/api/v1/payments/" + payment + "/refund", Json{{"refund_amount", 1e300}},
+       "refund amount must be at most 99999999.99"},
+      {"/api/v1/orders/" + paid_id + "/refund", Json{{"refund_amount", 1e300}},
+       "validation error: refund amount must be at most 99999999.99"},
+      {"/api/v1/orders/" + paid_id + "/refund",
+       Json{{"order_items", Json::array({Json{{"order_item_id", paid["order_items"][0]["id"]}, {"refund_amount", 1e300}}})}},
+       "validation error: refund amount for item 1 must be at most 99999999.99"},
+  };
+  const auto rows = [] {
+    return Scalar("SELECT (SELECT count(*) FROM orders) || ' ' || (SELECT count(*) FROM order_items) || ' ' || "
+                  "(SELECT count(*) FROM payments) || ' ' || (SELECT coalesce(sum(sequence_number), 0) FROM order_sequences)"
+                  " || ' ' || (SELECT sum(total_amount) || ' ' || sum(refund_amount) FROM orders)");
+  };
+  const std::string before = rows();
+  for (const auto& c : cases) {
+    auto res = Post(c.path, c.body, auth_);
+    EXPECT_EQ(res.status, 500) << c.path << " " << c.body.dump();
+    const Json j = res.Json();
+    ASSERT_TRUE(j["errors"].is_array()) << res.body;
+    EXPECT_EQ(j["errors"][0]["code"], "internal_error") << res.body;
+    EXPECT_NE(j["errors"][0]["cause"].get<std::string>().find(c.cause), std::string::npos) << res.body;
+  }
+  EXPECT_EQ(rows(), before);
+  EXPECT_EQ(Unbalanced(), 0);
+}
+
 }  // namespace
 }  // namespace pos::testing::api
