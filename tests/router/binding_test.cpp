@@ -124,6 +124,13 @@ TEST(BindJSON, MalformedBodiesNameTheParserError) {
     ASSERT_FALSE(r) << body;
     EXPECT_EQ(r.error().message().rfind("invalid JSON: ", 0), 0u) << r.error().message();
   }
+  // Text that is not UTF-8, raw or escaped, never reaches a record.
+  for (std::string body : {"{\"email\": \"\xff\"}", "{\"email\": \"caf\xc3\"}", "{\"email\": \"\xed\xa0\x80\"}",
+                           R"({"email": "\ud800"})", R"({"email": "\udc00x"})"}) {
+    auto r = Bind(body);
+    ASSERT_FALSE(r) << body;
+    EXPECT_EQ(r.error().message().rfind("invalid JSON: ", 0), 0u) << r.error().message();
+  }
   // The error text reaches log lines: it must not quote the body (a password).
   auto cut = Bind(R"({"email": "a@b.c", "password": "Hunter2Secret)");
   ASSERT_FALSE(cut);
@@ -278,6 +285,27 @@ TEST(QueryHelpers, ReadDecodedValues) {
   EXPECT_EQ(QueryDouble(c, "cheap").value(), std::optional<double>(2.0));
   EXPECT_EQ(QueryDouble(c, "absent").value(), std::optional<double>());
   EXPECT_EQ(QueryDouble(c, "limit").error().message(), "invalid value \"abc\" for query parameter \"limit\": not a number");
+}
+
+TEST(QueryHelpers, TextMustBeUtf8WithoutNul) {
+  struct Case {
+    std::string target;
+    std::optional<std::string> failure;
+  } cases[] = {
+      {"/x?q=caf%C3%A9&n=1", std::nullopt},
+      {"/x?bad=%zz&q=ok", std::nullopt},  // a malformed pair is dropped, not refused
+      {"/x?n=1&q=%ff", "query parameter \"q\" is not valid UTF-8 text"},
+      {"/x?q=a%00b", "query parameter \"q\" is not valid UTF-8 text"},
+      {"/x?%c3=1", "query parameter name is not valid UTF-8 text"},
+  };
+  for (const auto& k : cases) {
+    Fixture f(k.target);
+    auto st = CheckQueryText(f.c());
+    EXPECT_EQ(st.has_value(), !k.failure) << k.target;
+    if (!st && k.failure) {
+      EXPECT_EQ(st.error().message(), *k.failure) << k.target;
+    }
+  }
 }
 
 TEST(ParamHelpers, UuidParameter) {
