@@ -140,6 +140,12 @@ TEST_F(ApiQuotesTest, QuotedAnswersAreTheServicesAnswers) {
   const std::string split_order =
       Made("POST /orders", R"({"outlet_id":")" + outlet + R"(","order_type":"takeout",)" + item + "}");
   const std::string split_item = Made("GET /orders/" + split_order, "", "/data/order_items/0/id");
+  const std::string table = Made("POST /tables", R"({"outlet_id":")" + outlet +
+                                                      R"(","table_name":"T1","position_x":1,"position_y":1,"capacity":4})");
+  const std::string seated = R"({"outlet_id":")" + outlet + R"(","order_type":"dine_in","table_id":")" + table +
+                             R"(",)" + item + "}";
+  const std::string table_order = Made("POST /orders", seated);
+  const std::string table_item = Made("GET /orders/" + table_order, "", "/data/order_items/0/id");
   const std::string day = "date_from=01-01-2025&date_to=31-01-2025";
 
   const std::vector<Case> cases = {
@@ -202,6 +208,16 @@ TEST_F(ApiQuotesTest, QuotedAnswersAreTheServicesAnswers) {
        "A payment of any amount completes the order", R"("completed")"},
       {"GET /orders/" + order, "", true, 200, Check::Value, "/data/order_items/0/status",
        "its items keep their status (`pending`)", R"("pending")"},
+
+      // A void of some items frees the table the order was seated at.
+      {"POST /orders", seated, true, 500, Check::Value, "/errors/0/cause",
+       R"q("table validation failed: table is not available for occupation (current status: occupied)")q"},
+      {"POST /orders/void",
+       R"({"order_id":")" + table_order + R"(","reason":"one less","type":"ITEM","items":[{"order_item_id":")" +
+           table_item + R"(","quantity":1}]})",
+       true, 200, Check::Value, "/data/message", R"("Order voided successfully")"},
+      {"GET /tables/" + table, "", true, 200, Check::Value, "/data/status",
+       "Every void, of the order or of only some items, frees the order's table", R"("available")"},
 
       // Texts of answers.
       {"DELETE /categories/" + spare, "", true, 200, Check::Value, "/data",
