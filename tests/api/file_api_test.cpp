@@ -249,7 +249,7 @@ TEST_F(FileApiTest, OversizedBodiesAreRefusedUnread) {
   } cases[] = {
       {"declared 12 MiB, waiting for 100-continue",
        head + auth + "Content-Length: 12582912\r\nExpect: 100-continue\r\n\r\n", 500},
-      {"declared 40 MiB, past the server's own limit", head + auth + "Content-Length: 41943040\r\n\r\n", 500},
+      {"declared 40 MiB, far past the bound", head + auth + "Content-Length: 41943040\r\n\r\n", 500},
       {"chunked past the bound", head + auth + "Transfer-Encoding: chunked\r\n\r\n" + chunked, 500},
       {"no token", head + "Content-Length: 12582912\r\n\r\n", 401},
   };
