@@ -268,6 +268,8 @@ Result<std::optional<MultipartPart>> MultipartReader::Next() {
     break;
   }
   Describe(part);
+  // A file name decoded from filename*= can hold what no header line may.
+  if (HasControl(part.file_name)) return Failed(std::string(kMalformedHeader));
   // Names and types end up in text columns; percent-decoding may have made
   // them malformed even when the raw header was not.
   for (const std::string* text : {&part.field_name, &part.file_name, &part.content_type}) {

@@ -12,10 +12,11 @@
 //   Content-Type", "multipart: invalid boundary", "multipart: message too large",
 //   "multipart: too many parts", "multipart: part too large", "multipart: part header
 //   too large", "multipart: no opening boundary", "multipart: malformed part header", "malformed
-//   MIME header" (a control character in a part header, a tab only inside a value; a
-//   field name, file name or Content-Type that is not UTF-8 text once decoded),
-//   "multipart: unexpected end of body", "multipart: field value is not valid UTF-8
-//   text" (a plain field, from ReadMultipartForm), and "http: no such file" from FormFile.
+//   MIME header" (a control character in a part header or in a part's decoded
+//   file name, a tab only inside a value; a field name, file name or Content-Type
+//   that is not UTF-8 text once decoded), "multipart: unexpected end of body",
+//   "multipart: field value is not valid UTF-8 text" (a plain field, from
+//   ReadMultipartForm), and "http: no such file" from FormFile.
 #include <cstddef>
 #include <optional>
 #include <string>
