@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -77,6 +79,10 @@ Child::Child(const fs::path& dir, std::optional<std::string> env_mode) : dir_(di
 }
 
 Child::~Child() {
+  // UBSan writes its reports to standard error only: one from the child fails
+  // the test that started it (scripts/test --sanitize).
+  const std::string err = Stderr();
+  if (err.find(": runtime error: ") != std::string::npos) ADD_FAILURE() << "pos-server reported:\n" << err;
   if (!reaped_) {
     ::kill(pid_, SIGKILL);
     int st;
