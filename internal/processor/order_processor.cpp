@@ -93,8 +93,9 @@ Result<OrderProcessorImpl::PricedItems> OrderProcessorImpl::priceItems(
 
 Result<models::OrderResponse> OrderProcessorImpl::CreateOrder(const Context& ctx, const models::CreateOrderRequest& req,
                                                               const UUID& organization_id) const {
-  // The outlet and the customer are checked before a number is drawn, so a
-  // refused creation uses no number and makes no counter row.
+  // The outlet and the customer are checked before a number is drawn. Numbers
+  // are unique per outlet and month but not gap-free: the draw commits on its
+  // own, so a creation refused after it (an unknown product, say) leaves a gap.
   auto outlet = ownOutlet(ctx, req.outlet_id, organization_id);
   if (!outlet) return Fail(outlet.error());
   if (req.customer_id) {
