@@ -14,6 +14,8 @@ Error ToError(const std::exception& e) {
   // No connection could be had or kept: refused, no slot free ("too many
   // clients", "remaining connection slots are reserved"), lost.
   if (dynamic_cast<const pqxx::broken_connection*>(&e)) return Error(text, ErrorKind::Unavailable);
+  // A commit whose outcome nobody settled: it cannot be told what was stored.
+  if (dynamic_cast<const pqxx::in_doubt_error*>(&e)) return Error(text, ErrorKind::Unavailable);
   if (const auto* sql = dynamic_cast<const pqxx::sql_error*>(&e)) {
     const std::string& state = sql->sqlstate();
     if (!state.empty()) text += " (SQLSTATE " + state + ")";

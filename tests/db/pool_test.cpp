@@ -227,6 +227,7 @@ TEST(Pool, ConnectionFailuresFailAsUnavailable) {
       {"shutting down", ToError(pqxx::sql_error("FATAL:  the database system is shutting down", "", "57P03"))},
       {"terminated", ToError(pqxx::sql_error("FATAL:  terminating connection due to administrator command", "",
                                              "57P01"))},
+      {"commit in doubt", ToError(pqxx::in_doubt_error("WARNING: Connection lost while committing transaction"))},
   };
   for (const auto& [name, err] : texts) EXPECT_TRUE(err.is(ErrorKind::Unavailable)) << name;
   EXPECT_FALSE(ToError(pqxx::sql_error("ERROR:  relation \"x\" does not exist", "", "42P01")).is(ErrorKind::Unavailable));
