@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -55,6 +57,20 @@ struct Shop {
   }
 };
 
+// The service over a relay to the test database, which can take it away.
+struct Relayed {
+  TcpProxy proxy{static_cast<unsigned short>(std::stoi(TestDatabase().Port))};
+  LogCapture quiet;
+  std::unique_ptr<TestServer> server;
+  explicit Relayed(const std::function<void(config::Database&)>& tune = {}) {
+    auto cfg = TestConfig();
+    cfg.Database.Port = std::to_string(proxy.Port());
+    cfg.Database.PoolWaitTimeoutInSecond = 2;
+    if (tune) tune(cfg.Database);
+    server = TestServer::ForApp(cfg);
+  }
+};
+
 // Asks until the answer has the status or the time is up; the last answer.
 HttpResponse AnswerWithin(HttpClient& client, const std::string& path, const Headers& h, int status,
                           std::chrono::milliseconds within) {
@@ -76,13 +92,9 @@ TEST(DatabaseOutage, TheTokenCheckAnswers503WhileItIsAwayAnd200OnceItIsBackWitho
   const Headers off = Bearer(authfx::Token(inactive));
   const Headers forged = Bearer(authfx::Token(shop.manager) + "x");
 
-  TcpProxy proxy(static_cast<unsigned short>(std::stoi(TestDatabase().Port)));
-  auto cfg = TestConfig();
-  cfg.Database.Port = std::to_string(proxy.Port());
-  cfg.Database.PoolWaitTimeoutInSecond = 2;
-  LogCapture quiet;
-  auto server = TestServer::ForApp(cfg);
-  HttpClient client = server->Client();
+  Relayed db;
+  TcpProxy& proxy = db.proxy;
+  HttpClient client = db.server->Client();
 
   // A guarded route (the middleware's check) and the routes that check a
   // token themselves.
@@ -116,13 +128,9 @@ TEST(DatabaseOutage, TheTokenCheckAnswers503WhileItIsAwayAnd200OnceItIsBackWitho
 
 TEST(DatabaseOutage, SignInAnswers503WhileItIsAwayAnd200OnceItIsBack) {
   Shop shop;
-  TcpProxy proxy(static_cast<unsigned short>(std::stoi(TestDatabase().Port)));
-  auto cfg = TestConfig();
-  cfg.Database.Port = std::to_string(proxy.Port());
-  cfg.Database.PoolWaitTimeoutInSecond = 2;
-  LogCapture quiet;
-  auto server = TestServer::ForApp(cfg);
-  HttpClient client = server->Client();
+  Relayed db;
+  TcpProxy& proxy = db.proxy;
+  HttpClient client = db.server->Client();
   auto login = [&](const std::string& email, const std::string& password) {
     return client.Post("/api/v1/auth/login", Json{{"email", email}, {"password", password}}.dump());
   };
@@ -157,13 +165,10 @@ TEST(DatabaseOutage, SignInAnswers503WhileItIsAwayAnd200OnceItIsBack) {
 TEST(ConnectionRefused, EveryRouteAnswers503WithoutDatabaseText) {
   Shop shop;
   const std::string order = shop.Order();
-  TcpProxy proxy(static_cast<unsigned short>(std::stoi(TestDatabase().Port)));
-  auto cfg = TestConfig();
-  cfg.Database.Port = std::to_string(proxy.Port());
-  cfg.Database.MaxIdleConnectionsInSecond = 0;  // a connection per statement scope
-  LogCapture quiet;
-  auto server = TestServer::ForApp(cfg);
-  HttpClient client = server->Client();
+  // A connection per statement scope.
+  Relayed db([](config::Database& d) { d.MaxIdleConnectionsInSecond = 0; });
+  TcpProxy& proxy = db.proxy;
+  HttpClient client = db.server->Client();
   const std::string outlet = util::ToString(shop.outlet.ID);
   const auto envelope = [](const char* entity) {
     return std::string(R"({"success":false,"data":null,"errors":[{"code":"service_unavailable","entity":")") +
