@@ -104,7 +104,8 @@ void App::Initialize(const config::Config& cfg) {
   // sales: payment methods, customers, tables
   processors.paymentMethodProcessor = processor::NewPaymentMethodProcessorImpl(repositories.paymentMethodRepository);
   processors.customerProcessor = processor::NewCustomerProcessorImpl(repositories.customerRepository);
-  processors.fileProcessor = processor::NewFileProcessorImpl(repositories.fileRepository, processors.fileClient);
+  processors.fileProcessor =
+      processor::NewFileProcessorImpl(repositories.fileRepository, processors.fileClient, repositories.txManager);
   processors.tableProcessor = processor::NewTableProcessor(
       repositories.tableRepository, processor::NewTableOrderLookup(repository::NewOrderRepositoryImpl(db_)),
       repositories.outletRepository);
