@@ -219,6 +219,20 @@ net::awaitable<void> AnswerAndClose(beast::tcp_stream& stream, http::status stat
   co_await DrainAfterAnswer(stream);
 }
 
+// Whether the request line at the start of the buffer (not taken out by a
+// parser that failed on it) ends in a well-formed "HTTP/<digit>.<digit>".
+bool NamesHttpVersion(const beast::flat_buffer& buffer) {
+  const std::string_view seen(static_cast<const char*>(buffer.data().data()), buffer.size());
+  const std::size_t eol = seen.find("\r\n");
+  if (eol == std::string_view::npos) return false;
+  const std::string_view line = seen.substr(0, eol);
+  const std::size_t space = line.rfind(' ');
+  if (space == std::string_view::npos) return false;
+  const std::string_view v = line.substr(space + 1);
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  return v.size() == 8 && v.starts_with("HTTP/") && digit(v[5]) && v[6] == '.' && digit(v[7]);
+}
+
 net::awaitable<void> Session(tcp::socket socket, Server::Worker& w, std::shared_ptr<Server::Shared> sh) {
   beast::tcp_stream stream(std::move(socket));
   beast::flat_buffer buffer;
@@ -258,7 +272,8 @@ net::awaitable<void> Session(tcp::socket socket, Server::Worker& w, std::shared_
 
     stream.expires_after(opt.read_timeout);
     RequestParser parser;
-    parser.body_limit(opt.body_limit);
+    // The bound that applies is known once the route is: until then, none.
+    parser.body_limit(boost::none);
     parser.header_limit(static_cast<std::uint32_t>(kMaxRequestHeadBytes));
     const std::size_t head =
         co_await http::async_read_header(stream, buffer, parser, net::redirect_error(net::use_awaitable, ec));
@@ -275,6 +290,13 @@ net::awaitable<void> Session(tcp::socket socket, Server::Worker& w, std::shared_
                               parser.get().version(), opt.write_timeout);
       break;
     }
+    // A request line that names an HTTP version other than 1.0 and 1.1 (Beast
+    // reads no other) is answered in the version this server speaks.
+    if (ec == http::error::bad_version && NamesHttpVersion(buffer)) {
+      co_await AnswerAndClose(stream, http::status::http_version_not_supported, "HTTP version not supported", 11,
+                              opt.write_timeout);
+      break;
+    }
     // Where the body ends is unknown or ambiguous, so nothing after this head
     // can be told from a request smuggled inside the body: refused, and the
     // connection read no further.
@@ -286,13 +308,12 @@ net::awaitable<void> Session(tcp::socket socket, Server::Worker& w, std::shared_
                               opt.write_timeout);
       break;
     }
-    // A declared Content-Length over the server's limit already fails the
-    // header. The route is known from the header alone, so a route with a
-    // tighter bound of its own refuses a larger body before reading it.
+    // The route is known from the header alone, so a body past its bound (the
+    // route's own, else the server's) is refused before any of it is read.
     std::optional<router::Plan> plan;
     bool unplanned = false;
-    bool over = ec == http::error::body_limit;
-    if (!ec || over) {
+    bool over = false;
+    if (!ec) {
       try {
         plan = sh->engine->Prepare(parser.get());
       } catch (...) {
@@ -300,12 +321,13 @@ net::awaitable<void> Session(tcp::socket socket, Server::Worker& w, std::shared_
       }
     }
     const std::size_t route_limit = plan && plan->route ? plan->route->body_limit : 0;
-    if (!ec && route_limit != 0 && route_limit < opt.body_limit) {
+    if (!ec) {
+      const std::size_t limit = route_limit != 0 ? route_limit : opt.body_limit;
       const auto declared = parser.content_length();
-      if (declared && *declared > route_limit) {
+      if (declared && *declared > limit) {
         over = true;
       } else {
-        parser.body_limit(route_limit);
+        parser.body_limit(limit);
       }
     }
     if (!ec && !over && beast::iequals(parser.get()[http::field::expect], "100-continue")) {
@@ -316,6 +338,12 @@ net::awaitable<void> Session(tcp::socket socket, Server::Worker& w, std::shared_
     }
     if (!ec && !over) {
       co_await http::async_read(stream, buffer, parser, net::redirect_error(net::use_awaitable, ec));
+    }
+    // A chunk that cannot be framed leaves the rest of the connection unreadable.
+    if (ec == http::error::bad_chunk || ec == http::error::bad_chunk_extension) {
+      co_await AnswerAndClose(stream, http::status::bad_request, "invalid chunked body", parser.get().version(),
+                              opt.write_timeout);
+      break;
     }
     over = over || ec == http::error::body_limit;
     if (over && route_limit == 0) {

@@ -31,7 +31,9 @@ struct ServerOptions {
   unsigned workers = 0;                          // 0: one per core
   unsigned hashers = 0;                          // 0: a quarter of the cores, at least one
   unsigned burst_workers = 0;                    // 0: three per worker (see WorkerPool::Burst)
-  std::size_t body_limit = 32 * 1024 * 1024;     // largest request body accepted
+  // Largest request body of a route without a bound of its own (JSON routes);
+  // a route's own bound (uploads) may be larger or smaller.
+  std::size_t body_limit = 1024 * 1024;
   // At shutdown, how long open connections are still read: a client may have
   // sent its next request just as the signal came.
   std::chrono::milliseconds drain_window{2000};

@@ -159,7 +159,7 @@ Result<models::AddToOrderResponse> OrderProcessorImpl::AddToOrder(const Context&
     const auto amounts =
         util::PriceOrder(order->Subtotal + priced->subtotal, outlet->TaxRate, order->DiscountAmount);
     const double total_cost = order->TotalCost + priced->cost;
-    auto paid = d_.payments->GetTotalPaidByOrderID(tx, order->ID);
+    auto paid = d_.payments->GetNetPaidByOrderID(tx, order->ID);
     if (!paid) return Fail(paid.error().Wrap("failed to get total paid amount"));
     const double remaining = util::FromCents(std::max<std::int64_t>(0, util::Cents(amounts.total) - util::Cents(*paid)));
 
@@ -587,6 +587,9 @@ Status OrderProcessorImpl::VoidOrder(const Context& ctx, const models::VoidOrder
     if (req.items.empty()) return Fail("items list is required when voiding specific items");
     if (auto st = EachItemOnce(req.items); !st) return Fail(st.error());
 
+    auto paid_units = d_.paymentItems->GetPaidQuantitiesByOrderID(tx, order->ID);
+    if (!paid_units) return Fail(paid_units.error().Wrap("failed to get paid quantities"));
+
     double voided_amount = 0, voided_cost = 0;
     for (std::size_t i = 0; i < req.items.size(); ++i) {
       const auto& r = req.items[i];
@@ -596,6 +599,13 @@ Status OrderProcessorImpl::VoidOrder(const Context& ctx, const models::VoidOrder
       // Voiding cancelled units again would lower the totals twice.
       if (IsCancelled(*item)) return Fail(fmt::format("order item {} is already cancelled", n));
       if (r.quantity > item->Quantity) return Fail(fmt::format("void quantity cannot exceed original quantity for item {}", n));
+      // Units an item split paid for stay sold: a void would keep their money
+      // on a cancelled line and leave the rest of the order unpayable.
+      const std::int64_t paid = repository::PaidUnits(*paid_units, item->ID);
+      if (r.quantity > item->Quantity - paid) {
+        return Fail(fmt::format("void quantity {} for item {} exceeds unpaid quantity {} (total: {}, already paid: {})",
+                                r.quantity, n, item->Quantity - paid, item->Quantity, paid));
+      }
       if (auto s = d_.items->VoidOrderItem(tx, item->ID, r.quantity, req.reason, user_id); !s) {
         return Fail(s.error().Wrap(fmt::format("failed to void order item {}", n)));
       }
@@ -605,6 +615,13 @@ Status OrderProcessorImpl::VoidOrder(const Context& ctx, const models::VoidOrder
     auto outlet = d_.outlets->GetByID(tx, order->OutletID);
     if (!outlet) return Fail(outlet.error().Wrap("outlet not found"));
     const auto amounts = util::PriceOrder(order->Subtotal - voided_amount, outlet->TaxRate, order->DiscountAmount);
+    // The order must still be worth what its payments hold.
+    auto net_paid = d_.payments->GetNetPaidByOrderID(tx, order->ID);
+    if (!net_paid) return Fail(net_paid.error().Wrap("failed to get total paid amount"));
+    if (util::Cents(*net_paid) > 0 && util::Cents(amounts.total) < util::Cents(*net_paid)) {
+      return Fail(fmt::format("void would bring the order total to {:.2f}, below the {:.2f} already paid",
+                              amounts.total, *net_paid));
+    }
     order->Subtotal = amounts.subtotal;
     order->TotalCost -= voided_cost;
     order->TaxAmount = amounts.tax;

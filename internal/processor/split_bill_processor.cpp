@@ -72,7 +72,8 @@ Result<models::SplitBillResponse> SplitBillProcessorImpl::SplitByAmount(const Co
                                                                         const models::SplitBillRequest& req,
                                                                         const SplitCustomer& customer,
                                                                         std::int64_t payments_so_far) const {
-  auto paid = payments_->GetTotalPaidByOrderID(ctx, order.ID);
+  // A refunded payment still holds what was not given back.
+  auto paid = payments_->GetNetPaidByOrderID(ctx, order.ID);
   if (!paid) return Fail(paid.error().Wrap("failed to get total paid amount"));
   const double remaining = order.TotalAmount - *paid;
   if (util::Cents(remaining) < util::Cents(req.amount)) {
@@ -106,7 +107,7 @@ Result<models::SplitBillResponse> SplitBillProcessorImpl::SplitByItem(const Cont
   if (req.items.empty()) return Fail("split bill request must contain at least one item");
   auto outlet = outlets_->GetByID(ctx, order.OutletID);
   if (!outlet) return Fail(outlet.error().Wrap("outlet not found for order " + order_id));
-  auto paid = payments_->GetTotalPaidByOrderID(ctx, order.ID);
+  auto paid = payments_->GetNetPaidByOrderID(ctx, order.ID);
   if (!paid) return Fail(paid.error().Wrap("failed to get total paid amount for order " + order_id));
   auto quantities = paymentItems_->GetPaidQuantitiesByOrderID(ctx, order.ID);
   if (!quantities) {
@@ -133,8 +134,7 @@ Result<models::SplitBillResponse> SplitBillProcessorImpl::SplitByItem(const Cont
       return Fail("order item " + item_id + " is cancelled and cannot be paid");
     }
     if (r.quantity <= 0) return Fail("requested quantity must be greater than 0 for order item " + item_id);
-    const auto found = quantities->find(r.order_item_id);
-    const std::int64_t already = found == quantities->end() ? 0 : found->second;
+    const std::int64_t already = repository::PaidUnits(*quantities, r.order_item_id);
     const std::int64_t available = item->Quantity - already;
     if (r.quantity > available) {
       return Fail(fmt::format("requested quantity {} for order item {} exceeds available quantity {} (total: {}, "

@@ -93,6 +93,18 @@ Result<double> PaymentRepositoryImpl::GetTotalPaidByOrderID(const Context& ctx, 
   });
 }
 
+constexpr std::string_view kNetPaidByOrder =
+    "SELECT COALESCE(SUM(amount - refund_amount), 0) FROM payments WHERE order_id = $1 AND status IN ($2, $3)";
+Result<double> PaymentRepositoryImpl::GetNetPaidByOrderID(const Context& ctx, const UUID& order_id) const {
+  return db::Run(ctx, *db_, [&](pqxx::transaction_base& tx) -> Result<double> {
+    double total = 0;
+    db::Read(db::Exec(tx, kNetPaidByOrder,
+                      db::P(order_id, entities::kPaymentStatusCompleted, entities::kPaymentStatusRefunded))[0][0],
+             total);
+    return total;
+  });
+}
+
 constexpr std::string_view kTotalRefundedByOrder =
     "SELECT COALESCE(SUM(refund_amount), 0) FROM payments WHERE order_id = $1";
 Result<double> PaymentRepositoryImpl::GetTotalRefundedByOrderID(const Context& ctx, const UUID& order_id) const {

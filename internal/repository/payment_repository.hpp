@@ -25,6 +25,9 @@ class PaymentRepository {
   virtual Result<std::vector<entities::Payment>> GetByOrderID(const Context& ctx, const UUID& order_id) const = 0;
   // Sum of the order's completed payments; refunded ones do not count.
   virtual Result<double> GetTotalPaidByOrderID(const Context& ctx, const UUID& order_id) const = 0;
+  // What the order's payments still hold: amount less refund_amount over its
+  // completed and refunded payments. The balance left to pay is the total less this.
+  virtual Result<double> GetNetPaidByOrderID(const Context& ctx, const UUID& order_id) const = 0;
   // Sum of refund_amount over all the order's payments.
   virtual Result<double> GetTotalRefundedByOrderID(const Context& ctx, const UUID& order_id) const = 0;
   // Replaces the stored refund amount (it does not add to it) and marks the payment refunded.
@@ -42,6 +45,7 @@ class PaymentRepositoryImpl final : public PaymentRepository {
   Result<entities::Payment> GetByID(const Context& ctx, const UUID& id) const override;
   Result<std::vector<entities::Payment>> GetByOrderID(const Context& ctx, const UUID& order_id) const override;
   Result<double> GetTotalPaidByOrderID(const Context& ctx, const UUID& order_id) const override;
+  Result<double> GetNetPaidByOrderID(const Context& ctx, const UUID& order_id) const override;
   Result<double> GetTotalRefundedByOrderID(const Context& ctx, const UUID& order_id) const override;
   Status RefundPayment(const Context& ctx, const UUID& id, double refund_amount, const std::string& reason,
                        const UUID& refunded_by) const override;
@@ -62,6 +66,11 @@ std::vector<entities::Payment> ReadPaymentsOfOrders(pqxx::transaction_base& tx, 
 // Order item id -> units paid so far, over every payment of the order whatever
 // its status; items no payment covered have no entry.
 using PaidQuantities = std::unordered_map<UUID, std::int64_t>;
+
+inline std::int64_t PaidUnits(const PaidQuantities& paid, const UUID& order_item_id) {
+  const auto found = paid.find(order_item_id);
+  return found == paid.end() ? 0 : found->second;
+}
 
 class PaymentOrderItemRepository {
  public:

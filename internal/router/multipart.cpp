@@ -267,6 +267,8 @@ Result<std::optional<MultipartPart>> MultipartReader::Next() {
     break;
   }
   Describe(part);
+  // A file name decoded from filename*= can hold what no header line may.
+  if (HasControl(part.file_name)) return Failed(std::string(kMalformedHeader));
   return part;
 }
 

@@ -12,7 +12,8 @@
 //   Content-Type", "multipart: invalid boundary", "multipart: message too large",
 //   "multipart: too many parts", "multipart: part too large", "multipart: part header
 //   too large", "multipart: no opening boundary", "multipart: malformed part header", "malformed
-//   MIME header" (a control character in a part header; a tab only inside a value),
+//   MIME header" (a control character in a part header or in a part's decoded
+//   file name; a tab only inside a value),
 //   "multipart: unexpected end of body", and "http: no such file" from FormFile.
 #include <cstddef>
 #include <optional>

@@ -106,6 +106,11 @@ TEST_F(AuthApiTest, LoginFailures) {
       {"nested past 10000 levels", R"({"email":"mia@example.com","password":"x","x":)" + std::string(10000, '[') +
                                        std::string(10000, ']') + "}",
        400, Invalid("Invalid request body"), "AuthHandler::Login -> request binding failed"},
+      {"nested 65 levels", R"({"email":"mia@example.com","password":"x","x":)" + std::string(64, '[') +
+                               std::string(64, ']') + "}",
+       400, Invalid("Invalid request body"), "AuthHandler::Login -> request binding failed"},
+      {"NUL in the password", LoginBody("mia@example.com", std::string(authfx::kPassword) + std::string(1, '\0')), 400,
+       Invalid("Invalid request body"), "AuthHandler::Login -> request binding failed"},
   };
   for (const auto& c : cases) {
     LogCapture logs;
@@ -116,6 +121,11 @@ TEST_F(AuthApiTest, LoginFailures) {
     ASSERT_EQ(lines.size(), 1u) << c.name;
     EXPECT_NE(lines[0].find("level=error"), std::string::npos) << c.name;
   }
+  // A body past 1 MiB is refused by the server before the route runs.
+  auto big = client.Post("/api/v1/auth/login", LoginBody("mia@example.com", std::string(1024 * 1024, 'p')));
+  EXPECT_EQ(big.status, 413);
+  EXPECT_EQ(big.body,
+            R"({"success":false,"data":null,"errors":[{"code":"303","entity":"request","cause":"request body too large"}]})");
   // Padding blanks only decide emptiness: the e-mail is looked up as sent.
   EXPECT_EQ(client.Post("/api/v1/auth/login", LoginBody(" mia@example.com", authfx::kPassword)).body,
             Unauthorized("invalid credentials"));

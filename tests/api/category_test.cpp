@@ -71,6 +71,10 @@ TEST_F(CategoryTest, AnswersIgnoreWhatTheRowHolds) {
   EXPECT_EQ(res.Json()["data"]["metadata"], Json::object());
 }
 
+std::string NestedArrays(int levels) {
+  return std::string(static_cast<size_t>(levels), '[') + std::string(static_cast<size_t>(levels), ']');
+}
+
 TEST_F(CategoryTest, CreateRefusesBadBodies) {
   const std::string long_name(256, 'n');
   std::string wide;  // 128 characters, 256 bytes
@@ -92,6 +96,8 @@ TEST_F(CategoryTest, CreateRefusesBadBodies) {
       {R"({"name": "A", "business_type": "club"})", "310", "invalid business_type"},
       {R"({"name": "A", "business_type": " bar"})", "310", "invalid business_type"},
       {R"({"name": "", "business_type": "club"})", "303", "name is required"},
+      {R"({"name": "nul\u0000x"})", "303", "invalid JSON: NUL character in text"},
+      {"[" + NestedArrays(64) + "]", "303", "invalid JSON: exceeded max depth"},
   };
   LogCapture logs;
   for (const auto& c : cases) {
@@ -99,7 +105,7 @@ TEST_F(CategoryTest, CreateRefusesBadBodies) {
     EXPECT_EQ(res.status, 400) << c.body;
     EXPECT_EQ(res.Json(), Failure(c.code, "request", c.cause)) << c.body;
   }
-  EXPECT_EQ(logs.Matching("CategoryHandler::CreateCategory -> request binding failed").size(), 3u);
+  EXPECT_EQ(logs.Matching("CategoryHandler::CreateCategory -> request binding failed").size(), 5u);
   EXPECT_EQ(Count("SELECT count(*) FROM categories"), 0);
 
   // Blanks alone pass as a business type; 1000 bytes of description pass.

@@ -253,7 +253,7 @@ TEST_F(FileApiTest, OversizedBodiesAreRefusedUnread) {
   } cases[] = {
       {"declared 12 MiB, waiting for 100-continue",
        head + auth + "Content-Length: 12582912\r\nExpect: 100-continue\r\n\r\n", 500},
-      {"declared 40 MiB, past the server's own limit", head + auth + "Content-Length: 41943040\r\n\r\n", 500},
+      {"declared 40 MiB, far past the bound", head + auth + "Content-Length: 41943040\r\n\r\n", 500},
       {"chunked past the bound", head + auth + "Transfer-Encoding: chunked\r\n\r\n" + chunked, 500},
       {"no token", head + "Content-Length: 12582912\r\n\r\n", 401},
   };
@@ -414,6 +414,9 @@ TEST_F(FileApiTest, ControlCharactersInPartHeadersAreRefused) {
       {"LF in the file name", disposition + "a\nb.png\"\r\nContent-Type: image/png\r\n"},
       {"NUL in the file name", disposition + std::string("a\0b.png", 7) + "\"\r\nContent-Type: image/png\r\n"},
       {"tab in a header name", disposition + "a.png\"\r\nContent\tType: image/png\r\n"},
+      {"NUL decoded from filename*", disposition + "a.png\"; filename*=UTF-8''nul%00x.png\r\nContent-Type: image/png\r\n"},
+      {"CR LF decoded from filename*",
+       disposition + "a.png\"; filename*=UTF-8''a%0D%0AX-Injected:%20yes.png\r\nContent-Type: image/png\r\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -82,6 +82,15 @@ class PaymentApiTest : public SalesApiTest {
     return Json{{"order_id", order["id"]}, {"payment_method_id", cash_}, {"amount", amount}};
   }
   HttpResponse Pay(const Json& body) { return Post("/api/v1/payments", body, auth_); }
+  HttpResponse RefundPayment(const std::string& payment, double amount) {
+    return Post("/api/v1/payments/" + payment + "/refund", Json{{"refund_amount", amount}}, auth_);
+  }
+  // An order of 60,000 at an outlet without tax: two lines of 30,000.
+  Json BigOrder() {
+    ExecSql("UPDATE outlets SET tax_rate = 0 WHERE id = '" + mine_.outlet_id + "'");
+    return NewOrder(Json::array({Item(SeedProduct(mine_.organization_id, "Platter", 30000, 0), 1),
+                                 Item(SeedProduct(mine_.organization_id, "Tray", 30000, 0), 1)}));
+  }
   Json Order(const Json& order) { return Data(Client().Get("/api/v1/orders/" + order["id"].get<std::string>(), auth_)); }
 
   // Runs the requests at once on their own connections; the answers' statuses.

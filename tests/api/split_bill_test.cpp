@@ -1,5 +1,9 @@
 // Split bills end to end: by amount and by items, the balance and statuses,
-// whole-cent settling, the same-kind rule and concurrent splits of one order.
+// whole-cent settling, the same-kind rule, refunded splits in the balance and
+// concurrent splits of one order.
+#include <map>
+#include <random>
+
 #include "tests/api/payment_fixtures.hpp"
 
 namespace pos::testing::api {
@@ -18,6 +22,38 @@ class SplitBillTest : public PaymentApiTest {
   std::string Cause(const HttpResponse& res) {
     EXPECT_EQ(res.status, 500) << res.body;
     return res.Json()["errors"][0]["cause"].get<std::string>();
+  }
+  // What the order's payments hold, net of refunds, is within its total.
+  void ExpectWithinTotal(const Json& order, const std::string& step) {
+    const std::string id = order["id"].get<std::string>();
+    EXPECT_EQ(Scalar("SELECT (SELECT COALESCE(sum(amount - refund_amount), 0) FROM payments WHERE order_id = '" + id +
+                     "') <= total_amount FROM orders WHERE id = '" + id + "'"),
+              "t")
+        << step;
+  }
+
+  // A split by amount, or a refund of the split made at step `split`; an
+  // empty refusal means it is accepted.
+  struct Step {
+    bool refund;
+    double amount;
+    std::size_t split;
+    std::string refusal;
+  };
+  void Run(const Json& order, const std::vector<Step>& steps) {
+    std::map<std::size_t, std::string> splits;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+      const auto& s = steps[i];
+      const std::string step = "step " + std::to_string(i);
+      auto res = s.refund ? RefundPayment(splits.at(s.split), s.amount) : Split(ByAmount(order, s.amount));
+      if (s.refusal.empty()) {
+        const Json d = Data(res);
+        if (!s.refund) splits[i] = d["payment_id"].get<std::string>();
+      } else {
+        EXPECT_EQ(Cause(res), s.refusal) << step;
+      }
+      ExpectWithinTotal(order, step);
+    }
   }
 };
 
@@ -122,6 +158,86 @@ TEST_F(SplitBillTest, NamedCustomerAppearsInTheSplit) {
   EXPECT_EQ(res["customer_id"], budi);
   EXPECT_EQ(res["message"], "Successfully split payment by items (5.50) for customer Budi. Remaining balance: 5.50");
   EXPECT_EQ(Scalar("SELECT split_description FROM payments"), "Split payment by items for customer: Budi");
+}
+
+TEST_F(SplitBillTest, ARefundedSplitStillCountsWhatItKept) {
+  const std::string over = "failed to split bill: split amount ";
+  const std::string refunded = "failed to refund payment: payment is not completed, cannot refund";
+  {
+    auto order = BigOrder();
+    Run(order, {{false, 30000, 0, ""},
+                {true, 1000, 0, ""},
+                {false, 60000, 0, over + "60000.00 cannot exceed remaining balance 31000.00"},
+                {false, 31000.01, 0, over + "31000.01 cannot exceed remaining balance 31000.00"},
+                {false, 31000, 0, ""}});
+    auto done = Order(order);
+    EXPECT_EQ(done["payment_status"], "completed");
+    EXPECT_EQ(done["remaining_amount"], 0);
+  }
+  {
+    auto order = BigOrder();
+    Run(order, {{false, 20000, 0, ""},
+                {false, 20000, 0, ""},
+                {true, 20000, 0, ""},
+                {true, 1, 0, refunded},
+                {true, 5000, 1, ""},
+                {false, 45000.01, 0, over + "45000.01 cannot exceed remaining balance 45000.00"},
+                {false, 40000, 0, ""}});
+    auto partial = Order(order);
+    EXPECT_EQ(partial["payment_status"], "partial");
+    EXPECT_EQ(partial["remaining_amount"], 5000);
+  }
+}
+
+TEST_F(SplitBillTest, AnySequenceOfSplitsAndRefundsStaysWithinTheTotal) {
+  auto order = BigOrder();
+  std::mt19937 random(30);
+  std::vector<std::pair<std::string, double>> refundable;  // payment id, amount
+  for (int i = 0; i < 24 && Order(order)["payment_status"] != "completed"; ++i) {
+    const std::string step = "step " + std::to_string(i);
+    if (refundable.empty() || random() % 3 != 0) {
+      const double amount = static_cast<double>(1000 + random() % 25000);
+      auto res = Split(ByAmount(order, amount));
+      if (res.status == 200) refundable.emplace_back(res.Json()["data"]["payment_id"].get<std::string>(), amount);
+    } else {
+      const auto pick = random() % refundable.size();
+      const double amount = static_cast<double>(1 + random() % static_cast<unsigned>(refundable[pick].second));
+      Data(RefundPayment(refundable[pick].first, amount));
+      refundable.erase(refundable.begin() + static_cast<std::ptrdiff_t>(pick));
+    }
+    ExpectWithinTotal(order, step);
+  }
+  // Whatever the walk left, a last split of exactly the balance settles the order.
+  if (Order(order)["payment_status"] != "completed") {
+    const double left =
+        std::stod(Scalar("SELECT 60000 - COALESCE(sum(amount - refund_amount), 0) FROM payments"));
+    Data(Split(ByAmount(order, left)));
+    EXPECT_EQ(Order(order)["payment_status"], "completed");
+  }
+  EXPECT_EQ(Scalar("SELECT sum(amount - refund_amount) FROM payments"), "60000.00");
+}
+
+TEST_F(SplitBillTest, ARefundedItemSplitStillCountsWhatItKept) {
+  auto order = BigOrder();
+  ExecSql("UPDATE orders SET discount_amount = 10000, total_amount = 50000, remaining_amount = 50000");
+  const auto& a = order["order_items"][0];
+  const auto& b = order["order_items"][1];
+  const std::string paid = Data(Split(ByItems(order, Json::array({Units(a, 1)}))))["payment_id"].get<std::string>();
+  Data(RefundPayment(paid, 1000));
+  EXPECT_EQ(Cause(Split(ByItems(order, Json::array({Units(b, 1)})))),
+            "failed to split bill: split amount 30000.00 cannot exceed remaining balance 21000.00");
+  ExpectWithinTotal(order, "after the refused split");
+}
+
+TEST_F(SplitBillTest, AddedItemsKeepTheRefundedBalance) {
+  auto order = BigOrder();
+  const std::string paid = Data(Split(ByAmount(order, 30000)))["payment_id"].get<std::string>();
+  Data(RefundPayment(paid, 1000));
+  auto added = Data(Post("/api/v1/orders/" + order["id"].get<std::string>() + "/add-items",
+                         Json{{"order_items", Json::array({Item(Scalar("SELECT product_id FROM order_items LIMIT 1"), 1)})}},
+                         auth_));
+  EXPECT_EQ(added["updated_order"]["total_amount"], 90000);
+  EXPECT_EQ(added["updated_order"]["remaining_amount"], 61000);
 }
 
 TEST_F(SplitBillTest, ParallelSplitsNeverTakeMoreThanTheTotal) {

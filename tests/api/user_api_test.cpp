@@ -166,6 +166,7 @@ TEST_F(UserApiTest, RequestChecksInTheirOrder) {
       {"PUT", id, R"({"role":""})", "role cannot be empty", "310"},
       {"PUT", id, R"({"role":"owner"})", "invalid user role", "310"},
       {"PUT", id, DeepPermissions(9999), "Invalid request body", "303"},  // 10001 containers
+      {"PUT", id, DeepPermissions(63), "Invalid request body", "303"},    // 65 containers
       // password
       {"PUT", id + "/password", "null", "current_password is required", "303"},
       {"PUT", id + "/password", R"({"current_password":" ","new_password":"x"})", "current_password is required",
@@ -279,10 +280,10 @@ TEST_F(UserApiTest, GetAndUpdate) {
          u.Name = "Cal C";
          u.IsActive = true;
        }},
-      {"the deepest permissions a body may carry", R"({"permissions":{"a":)" + std::string(9998, '[') +
-                                                       std::string(9998, ']') + "}}",
+      {"the deepest permissions a body may carry", R"({"permissions":{"a":)" + std::string(62, '[') +
+                                                       std::string(62, ']') + "}}",
        [](entities::User& u) {
-         u.Permissions.value = Json::parse(R"({"a":)" + std::string(9998, '[') + std::string(9998, ']') + "}");
+         u.Permissions.value = Json::parse(R"({"a":)" + std::string(62, '[') + std::string(62, ']') + "}");
        }},
   };
   entities::User want = cal;

@@ -1,6 +1,6 @@
 // Voids and order refunds end to end: units of items and whole orders, totals
-// at the outlet's rate, one unit of work, and refund caps across payment and
-// order refunds.
+// at the outlet's rate, paid units and paid money a void cannot take back, one
+// unit of work, and refund caps across payment and order refunds.
 #include "tests/api/payment_fixtures.hpp"
 
 namespace pos::testing::api {
@@ -79,6 +79,58 @@ TEST_F(VoidRefundTest, VoidOfTheWholeOrderAndRefusals) {
   EXPECT_EQ(voided["is_void"], true);
   EXPECT_EQ(voided["subtotal"], 10);  // items and totals stay
   EXPECT_EQ(Count("SELECT count(*) FROM order_items WHERE status = 'cancelled'"), 0);
+}
+
+TEST_F(VoidRefundTest, UnitsPaidByItemSplitsAreNotVoided) {
+  auto order = BigOrder();
+  const std::string tea_line =
+      Data(Post("/api/v1/orders/" + order["id"].get<std::string>() + "/add-items",
+                Json{{"order_items", Json::array({Item(tea_, 3)})}}, auth_))["added_items"][0]["id"].get<std::string>();
+  const auto& a = order["order_items"][0];
+  const auto& b = order["order_items"][1];
+  const Json tea{{"id", tea_line}};
+  Data(Post("/api/v1/orders/split-bill",
+            Json{{"order_id", order["id"]}, {"payment_method_id", cash_}, {"type", "ITEM"},
+                 {"items", Json::array({Units(a, 1), Units(tea, 2)})}},
+            auth_));  // 30,010
+
+  const std::string items_before = Scalar("SELECT string_agg(quantity || ' ' || status, ',' ORDER BY id) FROM order_items");
+  EXPECT_EQ(Cause(Void(VoidItems(order, Json::array({Units(a, 1)})))),
+            "failed to void order: void quantity 1 for item 1 exceeds unpaid quantity 0 (total: 1, already paid: 1)");
+  // The second element asks for a paid unit: the first is not voided either.
+  EXPECT_EQ(Cause(Void(VoidItems(order, Json::array({Units(b, 1), Units(tea, 2)})))),
+            "failed to void order: void quantity 2 for item 2 exceeds unpaid quantity 1 (total: 3, already paid: 2)");
+  EXPECT_EQ(Scalar("SELECT string_agg(quantity || ' ' || status, ',' ORDER BY id) FROM order_items"), items_before);
+  EXPECT_EQ(Order(order)["total_amount"], 60015);
+
+  // Unpaid units are voided as before, down to exactly what was paid.
+  Data(Void(VoidItems(order, Json::array({Units(tea, 1), Units(b, 1)}))));
+  auto after = Order(order);
+  EXPECT_EQ(after["total_amount"], 30010);
+  EXPECT_EQ(after["is_void"], false);
+  EXPECT_EQ(Count("SELECT count(*) FROM order_items WHERE status = 'cancelled'"), 2);
+}
+
+TEST_F(VoidRefundTest, AVoidKeepsTheTotalAtLeastWhatWasPaidNetOfRefunds) {
+  auto order = BigOrder();
+  const auto& a = order["order_items"][0];
+  const auto& b = order["order_items"][1];
+  const std::string split = Data(Post("/api/v1/orders/split-bill",
+                                      Json{{"order_id", order["id"]}, {"payment_method_id", cash_},
+                                           {"type", "AMOUNT"}, {"amount", 50000}},
+                                      auth_))["payment_id"].get<std::string>();
+  EXPECT_EQ(Cause(Void(VoidItems(order, Json::array({Units(a, 1)})))),
+            "failed to void order: void would bring the order total to 30000.00, below the 50000.00 already paid");
+  EXPECT_EQ(Count("SELECT count(*) FROM order_items WHERE status = 'cancelled'"), 0);
+  EXPECT_EQ(Order(order)["total_amount"], 60000);
+
+  // Once 20,000 of it is given back, the order holds 30,000: one line may go.
+  Data(RefundPayment(split, 20000));
+  Data(Void(VoidItems(order, Json::array({Units(a, 1)}))));
+  EXPECT_EQ(Order(order)["total_amount"], 30000);
+  EXPECT_EQ(Cause(Void(VoidItems(order, Json::array({Units(b, 1)})))),
+            "failed to void order: void would bring the order total to 0.00, below the 30000.00 already paid");
+  EXPECT_EQ(Order(order)["is_void"], false);
 }
 
 TEST_F(VoidRefundTest, OrderRefundByAmountOnceAndWithinWhatWasPaid) {

@@ -433,5 +433,83 @@ TEST(Process, SecondSignalDuringShutdownChangesNothing) {
   EXPECT_NE(LineIndex(err, "Server exited gracefully"), -1) << child.Stderr();
 }
 
+// A JSON object nested `levels` deep under key "a", ending in the value.
+std::string NestedObject(int levels, std::string_view value = "1") {
+  std::string s;
+  for (int i = 0; i < levels; ++i) s += "{\"a\":";
+  s += value;
+  s.append(static_cast<size_t>(levels), '}');
+  return s;
+}
+
+// Bodies nested far deeper than any request needs are refused while they are
+// read, so nothing walks them recursively later: the process stays up even on
+// 1 MiB thread stacks, where a few thousand levels took a worker's stack.
+TEST(Process, DeepBodiesAreRefusedOnSmallStacks) {
+  rlimit before{};
+  ::getrlimit(RLIMIT_STACK, &before);
+  WorkDir dir;
+  dir.Write("infra/development.yaml", ConfigYaml(YamlOptions()));
+  std::optional<Child> child;
+  {
+    // Threads take the stack limit the process starts with as their size.
+    rlimit small = before;
+    small.rlim_cur = 1024 * 1024;
+    ASSERT_EQ(::setrlimit(RLIMIT_STACK, &small), 0);
+    child.emplace(dir.path(), std::nullopt);
+    ::setrlimit(RLIMIT_STACK, &before);
+  }
+  ASSERT_TRUE(child->WaitForStderr("Server starting on port")) << child->Stderr();
+  HttpClient client(StartedPort(child->Stderr()));
+  const Headers json{{"Content-Type", "application/json"}};
+  auto signup = client.Post("/api/v1/organizations",
+                            R"({"organization_name":"Deep","plan_type":"basic","admin_name":"Deep",
+                                "admin_email":"deep@example.com","admin_password":"secret123",
+                                "outlet_name":"Deep","outlet_currency":"IDR"})",
+                            json);
+  ASSERT_EQ(signup.status, 200) << signup.body;
+  const std::string outlet = signup.Json()["data"]["default_outlet"]["id"];
+  const std::string user = signup.Json()["data"]["admin_user"]["id"];
+  auto login = client.Post("/api/v1/auth/login", R"({"email":"deep@example.com","password":"secret123"})", json);
+  ASSERT_EQ(login.status, 200) << login.body;
+  Headers auth = json;
+  auth.emplace_back("Authorization", "Bearer " + login.Json()["data"]["token"].get<std::string>());
+
+  const auto table = [&](const std::string& name, const std::string& metadata) {
+    return R"({"outlet_id":")" + outlet + R"(","table_name":")" + name +
+           R"(","position_x":1,"position_y":1,"capacity":2,"metadata":)" + metadata + "}";
+  };
+  struct Case {
+    std::string name, method, target, body;
+  } cases[] = {
+      {"sign-in", "POST", "/api/v1/auth/login", std::string(10000, '[') + std::string(10000, ']')},
+      {"table metadata", "POST", "/api/v1/tables", table("Deep", NestedObject(9999))},
+      {"user permissions", "PUT", "/api/v1/users/" + user, R"({"name":"Deep","permissions":)" + NestedObject(9999) + "}"},
+  };
+  const std::string permissions = "SELECT coalesce(permissions::text, 'NULL') FROM users WHERE id = '" + user + "'";
+  const std::string kept = Scalar(permissions);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto res = client.Do(c.method, c.target, c.body, auth);
+    EXPECT_EQ(res.status, 400) << res.body;
+    ASSERT_TRUE(child->Running()) << child->Stderr();
+  }
+  EXPECT_EQ(Count("SELECT count(*) FROM tables"), 0);
+  EXPECT_EQ(Scalar(permissions), kept);
+
+  // Depth that requests do use is stored and answered as sent.
+  const std::string metadata = NestedObject(32, "\"x\"");
+  auto made = client.Post("/api/v1/tables", table("T32", metadata), auth);
+  ASSERT_EQ(made.status, 200) << made.body;
+  const std::string id = made.Json()["data"]["id"];
+  auto got = client.Get("/api/v1/tables/" + id, auth);
+  ASSERT_EQ(got.status, 200) << got.body;
+  EXPECT_EQ(got.Json()["data"]["metadata"].dump(), metadata);
+
+  EXPECT_EQ(client.Get("/health").status, 200);
+  child->Signal(SIGTERM);
+  EXPECT_EQ(child->Wait().status, 0);
+}
+
 }  // namespace
 }  // namespace pos::testing

@@ -62,6 +62,14 @@ std::shared_ptr<router::Engine> TestEngine() {
   e->Group("").Handle(
       "POST", "/echo", {[](router::Context& c) { c.Write(200, "{\"size\":" + std::to_string(c.Body().size()) + "}"); }},
       router::Execution::Blocking);
+  // A route with a body bound of its own, as uploads have.
+  e->Group("").Handle(
+      "POST", "/upload",
+      {[](router::Context& c) {
+        c.Write(200, c.BodyOverLimit() ? std::string(R"({"over":true})")
+                                       : "{\"size\":" + std::to_string(c.Body().size()) + "}");
+      }},
+      router::Execution::Blocking, 2 * 1024 * 1024);
   return e;
 }
 
@@ -262,6 +270,40 @@ TEST(Server, BodyOverTheLimitIs413AndTheConnectionCloses) {
   Raw ok(srv.Port());
   ASSERT_TRUE(ok.Send("POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: 1024\r\n\r\n" + std::string(1024, 'y')));
   EXPECT_NE(ok.ReadResponses(1, 2s).find("{\"size\":1024}"), std::string::npos);
+}
+
+// Routes without a bound of their own take 1 MiB; past it the answer comes
+// before any of the body is read. A route's own bound may be larger.
+TEST(Server, BodiesAreBoundedPerRoute) {
+  Served srv(app::ServerOptions{});
+  constexpr std::size_t kMiB = 1024 * 1024;
+  auto post = [](std::string_view path, std::size_t declared, std::size_t sent) {
+    return "POST " + std::string(path) + " HTTP/1.1\r\nHost: x\r\nContent-Length: " + std::to_string(declared) +
+           "\r\n\r\n" + std::string(sent, 'b');
+  };
+  struct Case {
+    std::string name, request, answer;
+    bool closes;
+  } cases[] = {
+      {"1 MiB", post("/echo", kMiB, kMiB), R"({"size":1048576})", false},
+      {"1 MiB and a byte, only declared", post("/echo", kMiB + 1, 0),
+       R"({"success":false,"data":null,"errors":[{"code":"303","entity":"request","cause":"request body too large"}]})",
+       true},
+      {"32 MiB, only declared", post("/echo", 32 * kMiB, 0),
+       R"({"success":false,"data":null,"errors":[{"code":"303","entity":"request","cause":"request body too large"}]})",
+       true},
+      {"1.5 MiB to a route bounded at 2 MiB", post("/upload", kMiB + kMiB / 2, kMiB + kMiB / 2),
+       R"({"size":1572864})", false},
+      {"past the route's own bound: the route answers", post("/upload", 3 * kMiB, 0), R"({"over":true})", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Raw r(srv.Port());
+    ASSERT_TRUE(r.Send(c.request));
+    const std::string answer = c.closes ? r.ReadUntilClosed(3s) : r.ReadResponses(1, 3s);
+    EXPECT_TRUE(answer.ends_with(c.answer)) << answer.substr(0, 300);
+    EXPECT_EQ(r.closed(), c.closes);
+  }
 }
 
 TEST(Server, Http10AndConnectionClose) {
@@ -565,6 +607,31 @@ TEST(Server, AmbiguousBodyFramingIs400AndNothingAfterItIsRead) {
     EXPECT_TRUE(answer.ends_with(R"({"success":false,"data":null,"errors":[{"code":"303","entity":"request","cause":")" +
                                  c.cause + R"("}]})"))
         << answer;
+    EXPECT_EQ(answer.find("Healthy!!"), std::string::npos) << answer;
+    EXPECT_TRUE(r.closed());
+  }
+  // A chunk size that is no hex number, and a version other than 1.x, end
+  // the connection after an answer (in HTTP/1.1 for the unknown version).
+  const std::string chunked = post("Transfer-Encoding: chunked\r\n");
+  const std::string error_body = R"({"success":false,"data":null,"errors":[{"code":"303","entity":"request","cause":")";
+  const Case refused[] = {
+      {"chunk size not hex", chunked + "zz\r\nabcd\r\n0\r\n\r\n" + hidden, "invalid chunked body"},
+      {"chunk size cut by a blank", chunked + "4 x\r\nabcd\r\n0\r\n\r\n" + hidden, "invalid chunked body"},
+      {"chunk extension without a name", chunked + "4;=\r\nabcd\r\n0\r\n\r\n" + hidden, "invalid chunked body"},
+      {"second chunk bad", chunked + "4\r\nabcd\r\n-1\r\n\r\n" + hidden, "invalid chunked body"},
+      {"HTTP/9.9", RawGet("/health", "HTTP/9.9") + hidden, "HTTP version not supported"},
+      {"HTTP/2.0", RawGet("/health", "HTTP/2.0") + hidden, "HTTP version not supported"},
+      {"HTTP/0.9", RawGet("/health", "HTTP/0.9") + hidden, "HTTP version not supported"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.name);
+    Raw r(srv.Port());
+    ASSERT_TRUE(r.Send(c.bytes));
+    const std::string answer = r.ReadUntilClosed(3s);
+    const std::string status = c.cause == "invalid chunked body" ? "400 Bad Request" : "505 HTTP Version Not Supported";
+    EXPECT_TRUE(answer.starts_with("HTTP/1.1 " + status + "\r\n")) << answer;
+    EXPECT_NE(answer.find("Connection: close"), std::string::npos) << answer;
+    EXPECT_TRUE(answer.ends_with(error_body + c.cause + R"("}]})")) << answer;
     EXPECT_EQ(answer.find("Healthy!!"), std::string::npos) << answer;
     EXPECT_TRUE(r.closed());
   }

@@ -164,6 +164,9 @@ class ReadsOnlyInsideUnitsOfWork final : public repository::PaymentRepository {
   Result<double> GetTotalPaidByOrderID(const Context& ctx, const UUID& id) const override {
     return real_->GetTotalPaidByOrderID(ctx, id);
   }
+  Result<double> GetNetPaidByOrderID(const Context& ctx, const UUID& id) const override {
+    return real_->GetNetPaidByOrderID(ctx, id);
+  }
   Result<double> GetTotalRefundedByOrderID(const Context& ctx, const UUID& id) const override {
     return real_->GetTotalRefundedByOrderID(ctx, id);
   }

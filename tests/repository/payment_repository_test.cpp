@@ -118,6 +118,27 @@ TEST_F(PaymentRepositoryTest, TotalPaidCountsCompletedPaymentsOnly) {
   EXPECT_EQ(util::Cents(*total), 1002);
 }
 
+TEST_F(PaymentRepositoryTest, NetPaidKeepsWhatRefundsDidNotGiveBack) {
+  auto none = payments->GetNetPaidByOrderID(ctx, order);
+  ASSERT_TRUE(none);
+  EXPECT_EQ(*none, 0.0);
+
+  auto part = Pay(30000);
+  ASSERT_TRUE(payments->RefundPayment(ctx, part.ID, 1000, "cold", util::NewUUID()));
+  auto whole = Pay(5);
+  ASSERT_TRUE(payments->RefundPayment(ctx, whole.ID, 5, "wrong order", util::NewUUID()));
+  Pay(7, entities::kPaymentStatusPending);
+  Pay(3.33);
+  auto net = payments->GetNetPaidByOrderID(ctx, order);
+  ASSERT_TRUE(net);
+  EXPECT_EQ(util::Cents(*net), 2900333);
+  // Other orders' payments are not counted.
+  order = util::NewUUID();
+  net = payments->GetNetPaidByOrderID(ctx, order);
+  ASSERT_TRUE(net);
+  EXPECT_EQ(*net, 0.0);
+}
+
 TEST_F(PaymentRepositoryTest, RefundReplacesTheAmountAndRefundTotalsAddUp) {
   auto first = Pay(20);
   auto second = Pay(10);

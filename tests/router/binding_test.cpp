@@ -1,6 +1,8 @@
 // Path, query and JSON body helpers over hand-made requests.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "internal/router/binding.hpp"
 #include "internal/router/http_context.hpp"
 #include "internal/util/uuid.hpp"
@@ -137,10 +139,12 @@ TEST(BindJSON, MalformedBodiesNameTheParserError) {
   auto nested = [](int depth) {
     return "{\"metadata\":" + std::string(static_cast<size_t>(depth - 1), '[') + std::string(static_cast<size_t>(depth - 1), ']') + "}";
   };
-  EXPECT_TRUE(Bind(nested(10000)).has_value() || Bind(nested(10000)).error().message().find("max depth") == std::string::npos);
-  auto deep = Bind(nested(10001));
-  ASSERT_FALSE(deep);
-  EXPECT_EQ(deep.error().message(), "invalid JSON: exceeded max depth");
+  EXPECT_TRUE(Bind(nested(64))) << "64 levels are read";
+  for (int depth : {65, 10000, 1000000}) {
+    auto deep = Bind(nested(depth));
+    ASSERT_FALSE(deep) << depth;
+    EXPECT_EQ(deep.error().message(), "invalid JSON: exceeded max depth") << depth;
+  }
 
   auto r = Bind(R"({"at": "yesterday"})");
   ASSERT_FALSE(r);
@@ -214,6 +218,45 @@ TEST(BindJSON, NullAbsentAndKeyCase) {
   auto both = Bind(R"({"email": "exact", "Email": "folded"})");
   ASSERT_TRUE(both);
   EXPECT_EQ(both->email, "folded");
+}
+
+// Text with a NUL would be stored cut short or refused by the database.
+TEST(BindJSON, NulInAnyTextIsRefused) {
+  for (std::string body : {R"({"email": "nul\u0000x"})", R"({"metadata": {"a": ["x\u0000"]}})",
+                           R"({"unknown\u0000": 1})", R"({"metadata": {"k\u0000": 1}})"}) {
+    auto r = Bind(body);
+    ASSERT_FALSE(r) << body;
+    EXPECT_EQ(r.error().message(), "invalid JSON: NUL character in text") << body;
+  }
+  auto other = Bind(R"({"email": "tab\there \u0001"})");
+  ASSERT_TRUE(other) << other.error().message();
+  EXPECT_EQ(other->email, "tab\there \x01");
+}
+
+// A repeated key keeps its first place and takes its last value, in small and
+// in large objects; tens of thousands of keys read in a blink.
+TEST(BindJSON, ManyAndRepeatedKeys) {
+  auto r = Bind(R"({"metadata": {"b": 1, "a": 2, "b": {"c": 3}, "a": 4, "d": 5}, "email": "x", "email": "y"})");
+  ASSERT_TRUE(r) << r.error().message();
+  EXPECT_EQ(r->metadata.dump(), R"({"b":{"c":3},"a":4,"d":5})");
+  EXPECT_EQ(r->email, "y");
+
+  std::string body = R"({"metadata": {)";
+  for (int i = 0; i < 200000; ++i) body += "\"k" + std::to_string(i % 150000) + "\":" + std::to_string(i) + ",";
+  body += R"("last": true}, "email": "e"})";
+  const auto start = std::chrono::steady_clock::now();
+  auto many = Bind(body);
+  const auto took = std::chrono::steady_clock::now() - start;
+  ASSERT_TRUE(many) << many.error().message();
+  ASSERT_EQ(many->metadata.size(), 150001u);
+  EXPECT_EQ(many->metadata.begin().key(), "k0");
+  EXPECT_EQ(many->metadata["k0"], 150000);
+  EXPECT_EQ(many->metadata["k49999"], 199999);
+  EXPECT_EQ(many->metadata["k50000"], 50000);
+  EXPECT_EQ((--many->metadata.end()).key(), "last");
+  // Reading by scanning the keys before took tens of seconds here; linear takes well under a second even
+  // on a loaded machine.
+  EXPECT_LT(took, std::chrono::seconds(5));
 }
 
 TEST(BindJSON, IntoPreparedRecordKeepsItsValues) {
