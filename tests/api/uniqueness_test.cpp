@@ -59,18 +59,17 @@ class UniquenessTest : public TwoTenantsTest {
     return answers;
   }
 
-  // The same request sixteen times but for the body's tag.
-  static std::vector<Request> Copies(const std::string& method, const std::string& path,
-                                     const std::function<Json(int)>& body) {
+  // Sixteen creations, body(i) each.
+  static std::vector<Request> Creations(const std::string& path, const std::function<Json(int)>& body) {
     std::vector<Request> out;
-    for (int i = 0; i < kRequests; ++i) out.push_back({method, path, body(i)});
+    for (int i = 0; i < kRequests; ++i) out.push_back({"POST", path, body(i)});
     return out;
   }
-  // One request per seeded row: path_of(row id).
-  static std::vector<Request> PerRow(const std::string& method, const std::function<std::string()>& seed_row,
-                                     const std::function<std::string(const std::string&)>& path_of, const Json& body) {
+  // Sixteen rows seeded beforehand, each then changed to the same value by PUT path/<id>.
+  static std::vector<Request> Changes(const std::string& path, const std::function<std::string()>& seed_row,
+                                      const Json& body) {
     std::vector<Request> out;
-    for (int i = 0; i < kRequests; ++i) out.push_back({method, path_of(seed_row()), body});
+    for (int i = 0; i < kRequests; ++i) out.push_back({"PUT", path + "/" + seed_row(), body});
     return out;
   }
 
@@ -87,11 +86,36 @@ TEST_F(UniquenessTest, EachRuleStoresOneValueWhenRequestsMeet) {
   auto tag = [&] { return std::to_string(++seeded); };
   const std::string org = mine_.organization_id, outlet = mine_.outlet_id;
 
+  auto product_body = [&](const std::string& name, const std::optional<std::string>& sku) {
+    Json body{{"category_id", category}, {"name", name}, {"price", 1}};
+    if (sku) body["sku"] = *sku;
+    return body;
+  };
+  auto product_failure = [](const std::string& what) {
+    return Failure("900", "product_service", "product with " + what + " already exists for this organization");
+  };
+  auto category_failure = [](const std::string& name) {
+    return Failure("900", "category_service", "category with name '" + name + "' already exists for this organization");
+  };
+  auto organization_failure = [](const std::string& text) { return Failure("900", "organization_service", text); };
+  auto seed_product = [&] { return SeedProduct(org, category, "Holder " + tag()); };
+  auto seed_organization = [&] {
+    return Scalar("INSERT INTO organizations (name, plan_type, created_at, updated_at) VALUES ('Holder " + tag() +
+                  "', 'basic', now() AT TIME ZONE 'UTC', now() AT TIME ZONE 'UTC') RETURNING id");
+  };
+  auto sign_up = [](const std::string& tag, const std::string& key, const std::string& value) {
+    return [=](int i) {
+      Json body = SignUpBody(tag + std::to_string(i));
+      body[key] = value;
+      return body;
+    };
+  };
+
   const std::vector<std::pair<std::string, std::function<Race()>>> rules = {
       {"stock row per product and outlet",
        [&] {
-         return Race{Copies("POST", "/api/v1/inventory",
-                            [&](int i) { return Json{{"outlet_id", outlet}, {"product_id", latte}, {"quantity", i}}; }),
+         return Race{Creations("/api/v1/inventory",
+                               [&](int i) { return Json{{"outlet_id", outlet}, {"product_id", latte}, {"quantity", i}}; }),
                      auth_,
                      Failure("900", "inventory_service",
                              "inventory already exists for product " + latte + " in outlet " + outlet),
@@ -99,63 +123,47 @@ TEST_F(UniquenessTest, EachRuleStoresOneValueWhenRequestsMeet) {
        }},
       {"SKU at product creation",
        [&] {
-         return Race{Copies("POST", "/api/v1/products",
-                            [&](int i) {
-                              return Json{{"category_id", category},
-                                          {"name", "Sku racer " + std::to_string(i)},
-                                          {"price", 1},
-                                          {"sku", "RACE-1"}};
-                            }),
-                     auth_, Failure("900", "product_service", "product with SKU 'RACE-1' already exists for this organization"),
-                     "SELECT count(*) FROM products WHERE sku = 'RACE-1'"};
+         return Race{Creations("/api/v1/products",
+                               [&](int i) { return product_body("Sku racer " + std::to_string(i), "RACE-1"); }),
+                     auth_, product_failure("SKU 'RACE-1'"), "SELECT count(*) FROM products WHERE sku = 'RACE-1'"};
        }},
       {"SKU at product update",
        [&] {
-         return Race{PerRow(
-                         "PUT", [&] { return SeedProduct(org, category, "Sku holder " + tag()); },
-                         [](const std::string& id) { return "/api/v1/products/" + id; }, Json{{"sku", "RACE-2"}}),
-                     auth_, Failure("900", "product_service", "product with SKU 'RACE-2' already exists for this organization"),
-                     "SELECT count(*) FROM products WHERE sku = 'RACE-2'"};
+         return Race{Changes("/api/v1/products", seed_product, Json{{"sku", "RACE-2"}}), auth_,
+                     product_failure("SKU 'RACE-2'"), "SELECT count(*) FROM products WHERE sku = 'RACE-2'"};
        }},
       {"product name at creation",
        [&] {
-         return Race{Copies("POST", "/api/v1/products",
-                            [&](int) { return Json{{"category_id", category}, {"name", "Racer"}, {"price", 1}}; }),
-                     auth_, Failure("900", "product_service", "product with name 'Racer' already exists for this organization"),
-                     "SELECT count(*) FROM products WHERE name = 'Racer'"};
+         return Race{Creations("/api/v1/products", [&](int) { return product_body("Racer", std::nullopt); }), auth_,
+                     product_failure("name 'Racer'"), "SELECT count(*) FROM products WHERE name = 'Racer'"};
        }},
       {"product name at update",
        [&] {
-         return Race{PerRow(
-                         "PUT", [&] { return SeedProduct(org, category, "Name holder " + tag()); },
-                         [](const std::string& id) { return "/api/v1/products/" + id; }, Json{{"name", "Renamed"}}),
-                     auth_, Failure("900", "product_service", "product with name 'Renamed' already exists for this organization"),
-                     "SELECT count(*) FROM products WHERE name = 'Renamed'"};
+         return Race{Changes("/api/v1/products", seed_product, Json{{"name", "Renamed"}}), auth_,
+                     product_failure("name 'Renamed'"), "SELECT count(*) FROM products WHERE name = 'Renamed'"};
        }},
       {"category name at creation",
        [&] {
-         return Race{Copies("POST", "/api/v1/categories", [](int) { return Json{{"name", "Racing"}}; }), auth_,
-                     Failure("900", "category_service", "category with name 'Racing' already exists for this organization"),
-                     "SELECT count(*) FROM categories WHERE name = 'Racing'"};
+         return Race{Creations("/api/v1/categories", [](int) { return Json{{"name", "Racing"}}; }), auth_,
+                     category_failure("Racing"), "SELECT count(*) FROM categories WHERE name = 'Racing'"};
        }},
       {"category name at update",
        [&] {
-         return Race{PerRow(
-                         "PUT", [&] { return SeedCategory(org, "Holder " + tag()); },
-                         [](const std::string& id) { return "/api/v1/categories/" + id; }, Json{{"name", "Renamed"}}),
-                     auth_, Failure("900", "category_service", "category with name 'Renamed' already exists for this organization"),
-                     "SELECT count(*) FROM categories WHERE name = 'Renamed'"};
+         return Race{Changes("/api/v1/categories", [&] { return SeedCategory(org, "Holder " + tag()); },
+                             Json{{"name", "Renamed"}}),
+                     auth_, category_failure("Renamed"), "SELECT count(*) FROM categories WHERE name = 'Renamed'"};
        }},
       {"customer e-mail",
        [&] {
-         return Race{Copies("POST", "/api/v1/customers",
-                            [](int i) { return Json{{"name", "Racer " + std::to_string(i)}, {"email", "race@example.com"}}; }),
-                     auth_, Failure("900", "customer_service", "email already exists for this organization"),
-                     "SELECT count(*) FROM customers WHERE email = 'race@example.com'"};
+         return Race{
+             Creations("/api/v1/customers",
+                       [](int i) { return Json{{"name", "Racer " + std::to_string(i)}, {"email", "race@example.com"}}; }),
+             auth_, Failure("900", "customer_service", "email already exists for this organization"),
+             "SELECT count(*) FROM customers WHERE email = 'race@example.com'"};
        }},
       {"payment method name",
        [&] {
-         return Race{Copies("POST", "/api/v1/payment-methods", [](int) { return Json{{"name", "Racing"}, {"type", "cash"}}; }),
+         return Race{Creations("/api/v1/payment-methods", [](int) { return Json{{"name", "Racing"}, {"type", "cash"}}; }),
                      auth_,
                      Failure("PAYMENT_METHOD_CREATE_ERROR", "payment_method",
                              "payment method with name 'Racing' already exists for this organization"),
@@ -163,61 +171,42 @@ TEST_F(UniquenessTest, EachRuleStoresOneValueWhenRequestsMeet) {
        }},
       {"user e-mail at user creation",
        [&] {
-         return Race{Copies("POST", "/api/v1/users",
-                            [](int i) {
-                              return Json{{"name", "Racer " + std::to_string(i)},
-                                          {"email", "race-user@example.com"},
-                                          {"password", "secret1"},
-                                          {"role", "cashier"}};
-                            }),
+         return Race{Creations("/api/v1/users",
+                               [](int i) {
+                                 return Json{{"name", "Racer " + std::to_string(i)},
+                                             {"email", "race-user@example.com"},
+                                             {"password", "secret1"},
+                                             {"role", "cashier"}};
+                               }),
                      auth_, UserFailure("user with email race-user@example.com already exists"),
                      "SELECT count(*) FROM users WHERE email = 'race-user@example.com'"};
        }},
       {"user e-mail at user update",
        [&] {
-         return Race{PerRow(
-                         "PUT", [&] { return SeedUser(org, "cashier", "holder-" + tag() + "@example.com"); },
-                         [](const std::string& id) { return "/api/v1/users/" + id; }, Json{{"email", "moved@example.com"}}),
+         return Race{Changes("/api/v1/users",
+                             [&] { return SeedUser(org, "cashier", "holder-" + tag() + "@example.com"); },
+                             Json{{"email", "moved@example.com"}}),
                      auth_, UserFailure("user with email moved@example.com already exists"),
                      "SELECT count(*) FROM users WHERE email = 'moved@example.com'"};
        }},
       {"user e-mail at sign-up",
        [&] {
-         return Race{Copies("POST", "/api/v1/organizations",
-                            [](int i) {
-                              Json body = SignUpBody("admin-race-" + std::to_string(i));
-                              body["admin_email"] = "race-admin@example.com";
-                              return body;
-                            }),
-                     {}, Failure("900", "organization_service", "user with email race-admin@example.com already exists"),
+         return Race{Creations("/api/v1/organizations", sign_up("admin-race-", "admin_email", "race-admin@example.com")),
+                     {}, organization_failure("user with email race-admin@example.com already exists"),
                      // The losers leave no organization behind.
                      "SELECT count(*) FROM organizations WHERE name LIKE 'Org admin-race-%'"};
        }},
       {"organization e-mail at sign-up",
        [&] {
-         return Race{Copies("POST", "/api/v1/organizations",
-                            [](int i) {
-                              Json body = SignUpBody("org-race-" + std::to_string(i));
-                              body["organization_email"] = "race-org@example.com";
-                              return body;
-                            }),
-                     {},
-                     Failure("900", "organization_service", "organization with email race-org@example.com already exists"),
-                     "SELECT count(*) FROM organizations WHERE email = 'race-org@example.com'"};
+         return Race{
+             Creations("/api/v1/organizations", sign_up("org-race-", "organization_email", "race-org@example.com")), {},
+             organization_failure("organization with email race-org@example.com already exists"),
+             "SELECT count(*) FROM organizations WHERE email = 'race-org@example.com'"};
        }},
       {"organization e-mail at organization update",
        [&] {
-         return Race{PerRow(
-                         "PUT",
-                         [&] {
-                           return Scalar("INSERT INTO organizations (name, plan_type, created_at, updated_at) VALUES "
-                                         "('Holder " + tag() + "', 'basic', now() AT TIME ZONE 'UTC', "
-                                         "now() AT TIME ZONE 'UTC') RETURNING id");
-                         },
-                         [](const std::string& id) { return "/api/v1/organizations/" + id; },
-                         Json{{"email", "moved-org@example.com"}}),
-                     Bearer(root),
-                     Failure("900", "organization_service", "organization with email moved-org@example.com already exists"),
+         return Race{Changes("/api/v1/organizations", seed_organization, Json{{"email", "moved-org@example.com"}}),
+                     Bearer(root), organization_failure("organization with email moved-org@example.com already exists"),
                      "SELECT count(*) FROM organizations WHERE email = 'moved-org@example.com'"};
        }},
   };
