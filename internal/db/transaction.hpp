@@ -4,9 +4,12 @@
 // need atomicity of their own open a savepoint inside a carried transaction.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <type_traits>
+#include <vector>
 
 #include "internal/appcontext/context.hpp"
+#include "internal/db/lock.hpp"
 #include "internal/db/postgres.hpp"
 #include "internal/db/query.hpp"
 
@@ -172,6 +175,24 @@ class TxManager {
   // ErrorKind::Unavailable when it did not or when that cannot be told within
   // the pool wait time-out.
   Status WithTransaction(const appcontext::Context& ctx, const UnitOfWork& work) const;
+
+  // A unit of work that answers a value and first locks the given keys
+  // (lock.hpp): a rule checked in it holds against every unit of work that
+  // locks the same value. The value is answered only once it is committed.
+  template <class T>
+  Result<T> WithLockedValues(const appcontext::Context& ctx, std::vector<ValueKey> keys,
+                             const std::function<Result<T>(const appcontext::Context&)>& work) const {
+    std::optional<T> out;
+    const Status st = WithTransaction(ctx, [&](const appcontext::Context& tx) -> Status {
+      if (auto locked = LockValues(tx, std::move(keys)); !locked) return locked;
+      auto r = work(tx);
+      if (!r) return Fail(r.error());
+      out = std::move(*r);
+      return Ok();
+    });
+    if (!st) return Fail(st.error());
+    return std::move(*out);
+  }
 
  private:
   Status commit(Transaction& tx) const;
