@@ -363,7 +363,8 @@ CREATE INDEX IF NOT EXISTS idx_ingredients_organization_id ON ingredients (organ
 CREATE INDEX IF NOT EXISTS idx_ingredients_outlet_id ON ingredients (outlet_id);
 CREATE INDEX IF NOT EXISTS idx_ingredients_unit_id ON ingredients (unit_id);
 
--- Uploaded files. Nothing makes file_name unique: the upload looks first.
+-- Uploaded files. No index makes file_name unique: an upload claims its name
+-- under a lock on the name, held until its row is committed.
 CREATE TABLE IF NOT EXISTS files (
   id uuid PRIMARY KEY DEFAULT gen_random_uuid(),
   organization_id uuid NOT NULL,

@@ -264,12 +264,14 @@ SQL
   fi
 }
 
-# pg_throwaway ROOT PORT: a disposable cluster tuned for speed and for many
-# parallel test binaries, each with its own connection pool.
+# pg_throwaway ROOT PORT [SETTING...]: a disposable cluster tuned for speed and
+# for many parallel test binaries, each with its own connection pool.
 pg_throwaway() {
-  pg_init "$1" "max_connections = 1000" "fsync = off" "synchronous_commit = off" "full_page_writes = off"
-  pg_start "$1" "$2"
-  on_exit pg_stop "$1"
+  local root=$1 port=$2
+  shift 2
+  pg_init "$root" "max_connections = 1000" "fsync = off" "synchronous_commit = off" "full_page_writes = off" "$@"
+  pg_start "$root" "$port"
+  on_exit pg_stop "$root"
 }
 
 # --- s3rver -----------------------------------------------------------------

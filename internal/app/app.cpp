@@ -85,7 +85,8 @@ void App::Initialize(const config::Config& cfg) {
   processors.outletSettingProcessor =
       processor::NewOutletSettingProcessorImpl(repositories.outletSettingRepository, repositories.outletRepository);
   // catalog
-  processors.categoryProcessor = processor::NewCategoryProcessorImpl(repositories.categoryRepository);
+  processors.categoryProcessor =
+      processor::NewCategoryProcessorImpl(repositories.categoryRepository, repositories.txManager);
   processors.analyticsProcessor = processor::NewAnalyticsProcessorImpl(repositories.analyticsRepository);
   processors.unitProcessor = processor::NewUnitProcessorImpl(repositories.unitRepository, repositories.outletRepository);
   processors.ingredientProcessor = processor::NewIngredientProcessorImpl(
@@ -96,13 +97,15 @@ void App::Initialize(const config::Config& cfg) {
       repositories.productRepository, repositories.categoryRepository, repositories.productVariantRepository,
       repositories.inventoryRepository, repositories.outletRepository, repositories.txManager);
   processors.productVariantProcessor =
-      processor::NewProductVariantProcessorImpl(repositories.productVariantRepository, repositories.productRepository);
+      processor::NewProductVariantProcessorImpl(repositories.productVariantRepository, repositories.productRepository,
+                                                repositories.txManager);
   processors.inventoryProcessor = processor::NewInventoryProcessorImpl(
       repositories.inventoryRepository, repositories.productRepository, repositories.outletRepository);
   // sales: payment methods, customers, tables
   processors.paymentMethodProcessor = processor::NewPaymentMethodProcessorImpl(repositories.paymentMethodRepository);
   processors.customerProcessor = processor::NewCustomerProcessorImpl(repositories.customerRepository);
-  processors.fileProcessor = processor::NewFileProcessorImpl(repositories.fileRepository, processors.fileClient);
+  processors.fileProcessor =
+      processor::NewFileProcessorImpl(repositories.fileRepository, processors.fileClient, repositories.txManager);
   processors.tableProcessor = processor::NewTableProcessor(
       repositories.tableRepository, processor::NewTableOrderLookup(repository::NewOrderRepositoryImpl(db_)),
       repositories.outletRepository);

@@ -121,8 +121,8 @@ void WriteShuttingDown(router::Response& res) {
   WriteRefusal(res, http::status::service_unavailable, "service_unavailable", "server", "server is shutting down");
 }
 
-// A database route still queued at its write time-out is not run: its client
-// would not be answered in time, so it is told to come back.
+// A request still queued for a worker (or a hasher) at its write time-out is
+// not run: its client would not be answered in time, so it is told to come back.
 void WriteQueuedTooLong(router::Response& res) {
   WriteRefusal(res, http::status::service_unavailable, "service_unavailable", "server",
                "request waited too long for a worker");
@@ -391,12 +391,14 @@ net::awaitable<void> Session(tcp::socket socket, Server::Worker& w, std::shared_
       finish();
     } else if (plan->execution == router::Execution::Inline) {
       run();
-    } else if (plan->execution == router::Execution::Hashing) {
-      // A burst of sign-ins queues here in arrival order, within the write time-out.
-      if (!co_await RunBlocking(*sh->hashing, run, stay, std::chrono::steady_clock::now() + opt.write_timeout)) break;
-    } else if (!co_await RunBlocking(*sh->pool, run, stay, std::chrono::steady_clock::now() + opt.write_timeout)) {
-      WriteQueuedTooLong(res);
-      finish();
+    } else {
+      // A burst of sign-ins queues on the hashing pool in arrival order, the
+      // rest on the worker pool, each within the write time-out.
+      WorkerPool& pool = plan->execution == router::Execution::Hashing ? *sh->hashing : *sh->pool;
+      if (!co_await RunBlocking(pool, run, stay, std::chrono::steady_clock::now() + opt.write_timeout)) {
+        WriteQueuedTooLong(res);
+        finish();
+      }
     }
     if (sent < wire.size()) {
       stream.expires_after(opt.write_timeout);

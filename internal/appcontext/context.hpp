@@ -48,9 +48,20 @@ class Context {
     return c;
   }
 
+  // The request's note that its database could not be reached or kept (a data
+  // layer failure of kind Unavailable), which turns its failure answer into a
+  // 503. Copies (units of work included) share the note of the context they
+  // come from; a context without one notes nothing.
+  void TrackOutage() { outage_ = std::make_shared<bool>(false); }
+  void NoteOutage() const {
+    if (outage_) *outage_ = true;
+  }
+  bool HadOutage() const { return outage_ && *outage_; }
+
  private:
   std::vector<std::pair<std::string, std::string>> values_;
   std::shared_ptr<db::Transaction> tx_;
+  std::shared_ptr<bool> outage_;
 };
 
 struct ContextInfo {

@@ -236,10 +236,17 @@ ObjectRequest S3FileClientImpl::BuildDelete(std::string_view name, Time at) cons
   return build("DELETE", name, std::string(sigv4::kEmptyPayloadHash), {}, at);
 }
 
+bool KeySegmentFits(std::string_view name) {
+  const auto slash = name.rfind('/');
+  const std::size_t segment = slash == std::string_view::npos ? name.size() : name.size() - slash - 1;
+  return segment <= kMaxKeySegmentBytes;
+}
+
 // The put runs to its end even when the caller's request is gone.
 Result<std::string> S3FileClientImpl::UploadFile(const appcontext::Context&, std::string_view name,
                                                  std::string_view bytes, std::string_view content_type) const {
   if (cfg_.GetBucketName().empty()) return Fail("put object: no bucket configured");
+  if (!KeySegmentFits(name)) return Fail("put object: the name's last segment is too long for the store");
   if (auto st = Send(BuildPut(name, bytes, content_type, Now()), bytes, "put object"); !st) return Fail(st.error());
   return ObjectURL(name);
 }

@@ -23,6 +23,7 @@ class FileClient {
   // Puts bytes as one public-read object under name; the object's key is the
   // name without its leading "/". content_type is what the caller claims the
   // bytes are; the store is told as StoredContentFor says. Answers ObjectURL(name).
+  // A name whose last segment does not fit (KeySegmentFits) is refused unsent.
   virtual Result<std::string> UploadFile(const appcontext::Context& ctx, std::string_view name,
                                          std::string_view bytes, std::string_view content_type) const = 0;
   // Removes the object under name (a missing one is no failure).
@@ -34,6 +35,15 @@ class FileClient {
   // percent-encoded as on the wire, so no name reaches another object.
   std::string ObjectURL(std::string_view name) const { return GetPublicURL(sigv4::UriEncodePath(name)); }
 };
+
+// The most bytes of a key's last segment that the service writes. Stores that
+// keep objects as files name each file after that segment plus a suffix of
+// their own, and file systems cap a file name at 255 bytes; s3rver's longest
+// suffix is "._S3rver_metadata.json" (22 bytes).
+inline constexpr std::size_t kMaxKeySegmentBytes = 255 - 22;
+
+// The name's bytes after its last "/" are at most kMaxKeySegmentBytes.
+bool KeySegmentFits(std::string_view name);
 
 // What the store is told about an object's bytes.
 struct StoredContent {

@@ -6,6 +6,8 @@
 
 #include <unordered_set>
 
+#include "internal/util/json_read.hpp"
+
 namespace pos::db {
 
 Param UUIDArray(const std::vector<boost::uuids::uuid>& ids) {
@@ -35,10 +37,10 @@ Result<JsonMap> JsonMap::Scan(const ScanValue& v) {
   if (std::holds_alternative<std::monostate>(v)) return JsonMap{Json::object()};
   const auto* bytes = std::get_if<std::string>(&v);
   if (!bytes) return Fail("type assertion to []byte failed");
-  Json j = Json::parse(*bytes, nullptr, false);
-  if (j.is_discarded()) return Fail("invalid JSON in map column");
-  if (!j.is_null() && !j.is_object()) return Fail("JSON in map column is not an object");
-  return JsonMap{std::move(j)};
+  auto j = util::ReadJson(*bytes);
+  if (!j) return Fail("invalid JSON in map column");
+  if (!j->is_null() && !j->is_object()) return Fail("JSON in map column is not an object");
+  return JsonMap{std::move(*j)};
 }
 
 Param ToParam(const JsonMap& v) {

@@ -11,12 +11,22 @@ Error ToError(const std::exception& e) {
   if (auto nl = text.find('\n'); nl != std::string::npos) text.resize(nl);
   // libpq writes "ERROR:  message"; one blank reads better in answers.
   if (text.rfind("ERROR:  ", 0) == 0) text.erase(6, 1);
+  // No connection could be had or kept: refused, no slot free ("too many
+  // clients", "remaining connection slots are reserved"), lost.
+  if (dynamic_cast<const pqxx::broken_connection*>(&e)) return Error(text, ErrorKind::Unavailable);
+  // A commit whose outcome nobody settled: it cannot be told what was stored.
+  if (dynamic_cast<const pqxx::in_doubt_error*>(&e)) return Error(text, ErrorKind::Unavailable);
   if (const auto* sql = dynamic_cast<const pqxx::sql_error*>(&e)) {
     const std::string& state = sql->sqlstate();
     if (!state.empty()) text += " (SQLSTATE " + state + ")";
     if (state == "23505") return Error(text, ErrorKind::UniqueViolation);
     // Statement time-out (or cancel) and lock time-out.
     if (state == "57014" || state == "55P03") return Error(text, ErrorKind::Timeout);
+    // Connection exceptions, too many connections, and the server shutting
+    // down, crashed or not yet up.
+    if (state.starts_with("08") || state == "53300" || state == "57P01" || state == "57P02" || state == "57P03") {
+      return Error(text, ErrorKind::Unavailable);
+    }
   }
   return Error(text);
 }
@@ -68,7 +78,7 @@ Result<Pool::Lease> Pool::Acquire() {
         const bool woken = !bounded || cv_.wait_until(lock, until) == std::cv_status::no_timeout;
         --waiting_;
         if (!woken && idle_.empty() && open_ >= options_.max_open) {
-          return Fail("timed out waiting for a database connection", ErrorKind::Timeout);
+          return Fail("timed out waiting for a database connection", ErrorKind::Unavailable);
         }
       }
       if (!idle_.empty()) {

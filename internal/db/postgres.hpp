@@ -58,8 +58,9 @@ class Pool : public std::enable_shared_from_this<Pool> {
 
   // An idle connection when there is one (the one this thread returned last,
   // if it is idle), else a new one within the open limit, else waits, at most
-  // wait_timeout (then an ErrorKind::Timeout failure).
+  // wait_timeout (then an ErrorKind::Unavailable failure, as when connecting fails).
   Result<Lease> Acquire();
+  std::chrono::milliseconds WaitTimeout() const { return options_.wait_timeout; }
   Status Ping();
 
   // Counts for tests and diagnostics.
@@ -84,7 +85,8 @@ class Pool : public std::enable_shared_from_this<Pool> {
 // Opens the pool from the database section, pings it and applies the limits.
 Result<std::shared_ptr<Pool>> NewPostgres(const config::Database& cfg);
 
-// The error text a database failure reaches the caller with.
+// The error a database failure reaches the caller with: its text, and its kind
+// (a duplicate key, a time-out, or no connection to be had or kept).
 Error ToError(const std::exception& e);
 
 }  // namespace pos::db

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "internal/logger/logger.hpp"
+#include "internal/util/json_read.hpp"
 
 #include <charconv>
 #include <cstdlib>
@@ -93,7 +94,9 @@ void Read(const pqxx::field& f, Json& out) {
     out = Json();
     return;
   }
-  out = Json::parse(std::string_view(f.c_str(), f.size()));
+  auto j = util::ReadJson(std::string_view(f.c_str(), f.size()));
+  if (!j) throw std::runtime_error("invalid JSON: " + j.error().message());
+  out = std::move(*j);
 }
 
 void Read(const pqxx::field& f, JsonMap& out) {

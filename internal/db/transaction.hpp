@@ -4,9 +4,12 @@
 // need atomicity of their own open a savepoint inside a carried transaction.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <type_traits>
+#include <vector>
 
 #include "internal/appcontext/context.hpp"
+#include "internal/db/lock.hpp"
 #include "internal/db/postgres.hpp"
 #include "internal/db/query.hpp"
 
@@ -41,6 +44,14 @@ template <class R>
 struct IsResult : std::false_type {};
 template <class T>
 struct IsResult<std::expected<T, Error>> : std::true_type {};
+
+// r as it is; a failure for want of a connection is noted on the context
+// first, so that the request answers 503 whatever its handler makes of it.
+template <class R>
+R Noted(const appcontext::Context& ctx, R r) {
+  if (!r && r.error().is(ErrorKind::Unavailable)) ctx.NoteOutage();
+  return r;
+}
 }  // namespace detail
 
 // Runs fn(pqxx::transaction_base&) -> Result<T>/Status in the given open
@@ -83,8 +94,8 @@ auto RunPooled(Pool& pool, F&& fn) -> std::invoke_result_t<F, pqxx::transaction_
 // scope on a pooled connection when it carries none.
 template <class F>
 auto Run(const appcontext::Context& ctx, Pool& pool, F&& fn) -> std::invoke_result_t<F, pqxx::transaction_base&> {
-  if (const auto& tx = ctx.Tx()) return RunIn(*tx, fn);
-  return detail::RunPooled<pqxx::nontransaction>(pool, fn);
+  if (const auto& tx = ctx.Tx()) return detail::Noted(ctx, RunIn(*tx, fn));
+  return detail::Noted(ctx, detail::RunPooled<pqxx::nontransaction>(pool, fn));
 }
 
 // Like Run, but outside a unit of work the statements share one snapshot: a
@@ -93,16 +104,15 @@ auto Run(const appcontext::Context& ctx, Pool& pool, F&& fn) -> std::invoke_resu
 template <class F>
 auto RunSnapshot(const appcontext::Context& ctx, Pool& pool, F&& fn)
     -> std::invoke_result_t<F, pqxx::transaction_base&> {
-  if (const auto& tx = ctx.Tx()) return RunIn(*tx, fn);
-  return detail::RunPooled<pqxx::transaction<pqxx::repeatable_read, pqxx::read_only>>(pool, fn);
+  if (const auto& tx = ctx.Tx()) return detail::Noted(ctx, RunIn(*tx, fn));
+  return detail::Noted(ctx, detail::RunPooled<pqxx::transaction<pqxx::repeatable_read, pqxx::read_only>>(pool, fn));
 }
 
-// Like Run, but the statements are atomic: a transaction of their own, or a
-// savepoint when the context already carries a unit of work.
+namespace detail {
 template <class F>
 auto RunAtomic(const appcontext::Context& ctx, Pool& pool, F&& fn) -> std::invoke_result_t<F, pqxx::transaction_base&> {
   using R = std::invoke_result_t<F, pqxx::transaction_base&>;
-  static_assert(detail::IsResult<R>::value, "the statement scope returns Result<T> or Status");
+  static_assert(IsResult<R>::value, "the statement scope returns Result<T> or Status");
   if (const auto& tx = ctx.Tx()) {
     if (!tx->open()) return Fail("transaction has already been committed or rolled back");
     auto& w = tx->work();
@@ -139,7 +149,15 @@ auto RunAtomic(const appcontext::Context& ctx, Pool& pool, F&& fn) -> std::invok
       return Fail(ToError(e));
     }
   }
-  return detail::RunPooled<pqxx::work>(pool, fn);
+  return RunPooled<pqxx::work>(pool, fn);
+}
+}  // namespace detail
+
+// Like Run, but the statements are atomic: a transaction of their own, or a
+// savepoint when the context already carries a unit of work.
+template <class F>
+auto RunAtomic(const appcontext::Context& ctx, Pool& pool, F&& fn) -> std::invoke_result_t<F, pqxx::transaction_base&> {
+  return detail::Noted(ctx, detail::RunAtomic(ctx, pool, fn));
 }
 
 using UnitOfWork = std::function<Status(const appcontext::Context&)>;
@@ -152,9 +170,32 @@ class TxManager {
   // success and rolls back on an error or a thrown fault (which travels on).
   // A unit of work that returns no error after one of its statements failed
   // is rolled back and fails: its work cannot be committed.
+  // A commit whose connection is lost is settled on another connection: the
+  // unit succeeds when its transaction committed, and fails with
+  // ErrorKind::Unavailable when it did not or when that cannot be told within
+  // the pool wait time-out.
   Status WithTransaction(const appcontext::Context& ctx, const UnitOfWork& work) const;
 
+  // A unit of work that answers a value and first locks the given keys
+  // (lock.hpp): a rule checked in it holds against every unit of work that
+  // locks the same value. The value is answered only once it is committed.
+  template <class T>
+  Result<T> WithLockedValues(const appcontext::Context& ctx, std::vector<ValueKey> keys,
+                             const std::function<Result<T>(const appcontext::Context&)>& work) const {
+    std::optional<T> out;
+    const Status st = WithTransaction(ctx, [&](const appcontext::Context& tx) -> Status {
+      if (auto locked = LockValues(tx, std::move(keys)); !locked) return locked;
+      auto r = work(tx);
+      if (!r) return Fail(r.error());
+      out = std::move(*r);
+      return Ok();
+    });
+    if (!st) return Fail(st.error());
+    return std::move(*out);
+  }
+
  private:
+  Status commit(Transaction& tx) const;
   std::shared_ptr<Pool> db_;
 };
 

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "internal/db/table.hpp"
+#include "internal/util/json_read.hpp"
 
 namespace pos::entities {
 
@@ -12,13 +13,13 @@ Result<Modifiers> Modifiers::Scan(const db::JsonMap::ScanValue& v) {
   if (std::holds_alternative<std::monostate>(v)) return Modifiers{};
   const auto* bytes = std::get_if<std::string>(&v);
   if (!bytes) return Fail("type assertion to []byte failed");
-  db::Json j = db::Json::parse(*bytes, nullptr, false);
-  if (j.is_discarded()) return Fail("invalid JSON in modifiers column");
+  auto j = util::ReadJson(*bytes);
+  if (!j) return Fail("invalid JSON in modifiers column");
   Modifiers m;
-  if (j.is_null()) return m;
-  if (!j.is_array()) return Fail("JSON in modifiers column is not a list");
-  m.items.reserve(j.size());
-  for (auto& e : j) m.items.push_back(std::move(e));
+  if (j->is_null()) return m;
+  if (!j->is_array()) return Fail("JSON in modifiers column is not a list");
+  m.items.reserve(j->size());
+  for (auto& e : *j) m.items.push_back(std::move(e));
   return m;
 }
 

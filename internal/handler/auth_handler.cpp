@@ -14,9 +14,9 @@ void sendErrorResponse(router::Context& c, std::string message) {
   util::WriteJSON(c, 401, contract::ErrorResponse{"error", std::move(message), contract::Json::object(), 401}.ToJson());
 }
 
-// A failed token check: 401 with its text, or 503 when the database could not
-// be asked (its text stays in the log).
-void sendTokenFailure(router::Context& c, const Error& err) {
+// A failed token check or sign-in: 401 with its text, or 503 when the database
+// could not be asked (its text stays in the log).
+void sendAuthFailure(router::Context& c, const Error& err) {
   if (err.is(ErrorKind::Unavailable)) {
     util::WriteJSON(c, 503, contract::ServiceUnavailable().ToJson());
     return;
@@ -70,7 +70,7 @@ void AuthHandler::Login(router::Context& c) const {
   auto res = authService_->Login(c.Ctx(), *req);
   if (!res) {
     log.WithError(res.error()).Error("AuthHandler::Login -> Failed to login");
-    sendErrorResponse(c, res.error().message());
+    sendAuthFailure(c, res.error());
     return;
   }
   log.Info("AuthHandler::Login -> Successfully logged in user = " + req->Email);
@@ -97,7 +97,7 @@ void AuthHandler::RefreshToken(router::Context& c) const {
   auto res = authService_->RefreshToken(c.Ctx(), token);
   if (!res) {
     log.WithError(res.error()).Error("AuthHandler::RefreshToken -> Failed to refresh token");
-    sendTokenFailure(c, res.error());
+    sendAuthFailure(c, res.error());
     return;
   }
   log.Info("AuthHandler::RefreshToken -> Successfully refreshed token for user = " + res->User.Email);
@@ -111,7 +111,7 @@ void AuthHandler::ValidateToken(router::Context& c) const {
   auto user = authService_->ValidateToken(token);
   if (!user) {
     log.WithError(user.error()).Error("AuthHandler::ValidateToken -> Failed to validate token");
-    sendTokenFailure(c, user.error());
+    sendAuthFailure(c, user.error());
     return;
   }
   log.Info("AuthHandler::ValidateToken -> Successfully validated token for user = " + user->Email);
@@ -125,7 +125,7 @@ void AuthHandler::GetProfile(router::Context& c) const {
   auto user = authService_->ValidateToken(token);
   if (!user) {
     log.WithError(user.error()).Error("AuthHandler::GetProfile -> Failed to get profile");
-    sendTokenFailure(c, user.error());
+    sendAuthFailure(c, user.error());
     return;
   }
   log.Info("AuthHandler::GetProfile -> Successfully retrieved profile for user = " + user->Email);

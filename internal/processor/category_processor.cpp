@@ -5,10 +5,17 @@
 #include "internal/util/paging.hpp"
 
 namespace pos::processor {
+namespace {
+
+db::ValueKey NameKey(const UUID& org_id, std::string_view name) {
+  return db::ValueKey("categories.name", {util::ToString(org_id), name});
+}
+
+}  // namespace
 
 std::shared_ptr<CategoryProcessorImpl> NewCategoryProcessorImpl(
-    std::shared_ptr<const repository::CategoryRepository> categories) {
-  return std::make_shared<CategoryProcessorImpl>(std::move(categories));
+    std::shared_ptr<const repository::CategoryRepository> categories, std::shared_ptr<const db::TxManager> tx) {
+  return std::make_shared<CategoryProcessorImpl>(std::move(categories), std::move(tx));
 }
 
 Result<entities::Category> CategoryProcessorImpl::ownCategory(const Context& ctx, const UUID& id) const {
@@ -25,21 +32,35 @@ Status CategoryProcessorImpl::nameFree(const Context& ctx, const UUID& org_id, c
 
 Result<models::CategoryResponse> CategoryProcessorImpl::CreateCategory(
     const Context& ctx, const models::CreateCategoryRequest& req) const {
-  if (auto st = nameFree(ctx, req.OrganizationID, req.Name, std::nullopt); !st) return Fail(st.error());
+  return txManager_->WithLockedValues<models::CategoryResponse>(
+      ctx, {NameKey(req.OrganizationID, req.Name)}, [&](const Context& tx) -> Result<models::CategoryResponse> {
+        if (auto st = nameFree(tx, req.OrganizationID, req.Name, std::nullopt); !st) return Fail(st.error());
 
-  entities::Category category;
-  category.OrganizationID = req.OrganizationID;
-  category.Name = req.Name;
-  category.Description = req.Description;
-  category.BusinessType = "restaurant";
-  category.Metadata.value = db::Json{{"sort_order", req.SortOrder}};
-  if (req.ImageURL) category.Metadata.value["image_url"] = *req.ImageURL;
-  if (auto st = categoryRepo_->Create(ctx, category); !st) return Fail(st.error().Wrap("failed to create category"));
-  return mappers::CategoryEntityToResponse(category);
+        entities::Category category;
+        category.OrganizationID = req.OrganizationID;
+        category.Name = req.Name;
+        category.Description = req.Description;
+        category.BusinessType = "restaurant";
+        category.Metadata.value = db::Json{{"sort_order", req.SortOrder}};
+        if (req.ImageURL) category.Metadata.value["image_url"] = *req.ImageURL;
+        if (auto st = categoryRepo_->Create(tx, category); !st) {
+          return Fail(st.error().Wrap("failed to create category"));
+        }
+        return mappers::CategoryEntityToResponse(category);
+      });
 }
 
 Result<models::CategoryResponse> CategoryProcessorImpl::UpdateCategory(
     const Context& ctx, const UUID& id, const models::UpdateCategoryRequest& req) const {
+  // Only a category of the caller's organization is changed: the name is locked there.
+  std::vector<db::ValueKey> keys;
+  if (req.Name) keys.push_back(NameKey(CallerOrganization(ctx), *req.Name));
+  return txManager_->WithLockedValues<models::CategoryResponse>(
+      ctx, std::move(keys), [&](const Context& tx) { return update(tx, id, req); });
+}
+
+Result<models::CategoryResponse> CategoryProcessorImpl::update(const Context& ctx, const UUID& id,
+                                                               const models::UpdateCategoryRequest& req) const {
   auto category = ownCategory(ctx, id);
   if (!category) return Fail(category.error());
   if (req.Name && *req.Name != category->Name) {

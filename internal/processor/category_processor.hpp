@@ -1,9 +1,11 @@
 #pragma once
-// Category rules: names unique within an organization, no delete while products
-// use the category, and another organization's category is a missing one.
+// Category rules: names unique within an organization (checked and written
+// under a lock on the name), no delete while products use the category, and
+// another organization's category is a missing one.
 #include <memory>
 #include <vector>
 
+#include "internal/db/transaction.hpp"
 #include "internal/models/category_model.hpp"
 #include "internal/repository/category_repository.hpp"
 
@@ -32,8 +34,9 @@ class CategoryProcessor {
 
 class CategoryProcessorImpl final : public CategoryProcessor {
  public:
-  explicit CategoryProcessorImpl(std::shared_ptr<const repository::CategoryRepository> categories)
-      : categoryRepo_(std::move(categories)) {}
+  CategoryProcessorImpl(std::shared_ptr<const repository::CategoryRepository> categories,
+                        std::shared_ptr<const db::TxManager> tx)
+      : categoryRepo_(std::move(categories)), txManager_(std::move(tx)) {}
 
   Result<models::CategoryResponse> CreateCategory(const Context& ctx,
                                                   const models::CreateCategoryRequest& req) const override;
@@ -49,11 +52,15 @@ class CategoryProcessorImpl final : public CategoryProcessor {
   Result<entities::Category> ownCategory(const Context& ctx, const UUID& id) const;
   Status nameFree(const Context& ctx, const UUID& org_id, const std::string& name,
                   const std::optional<UUID>& exclude_id) const;
+  // UpdateCategory inside its unit of work.
+  Result<models::CategoryResponse> update(const Context& ctx, const UUID& id,
+                                          const models::UpdateCategoryRequest& req) const;
 
   std::shared_ptr<const repository::CategoryRepository> categoryRepo_;
+  std::shared_ptr<const db::TxManager> txManager_;
 };
 
 std::shared_ptr<CategoryProcessorImpl> NewCategoryProcessorImpl(
-    std::shared_ptr<const repository::CategoryRepository> categories);
+    std::shared_ptr<const repository::CategoryRepository> categories, std::shared_ptr<const db::TxManager> tx);
 
 }  // namespace pos::processor

@@ -22,8 +22,9 @@ std::vector<models::FileResponse> ToResponses(const std::vector<entities::File>&
 }  // namespace
 
 std::shared_ptr<FileProcessorImpl> NewFileProcessorImpl(std::shared_ptr<const repository::FileRepository> files,
-                                                        std::shared_ptr<const client::FileClient> client) {
-  return std::make_shared<FileProcessorImpl>(std::move(files), std::move(client));
+                                                        std::shared_ptr<const client::FileClient> client,
+                                                        std::shared_ptr<const db::TxManager> tx) {
+  return std::make_shared<FileProcessorImpl>(std::move(files), std::move(client), std::move(tx));
 }
 
 std::string ObjectName(const UUID& organization_id, std::string_view client_name) {
@@ -46,6 +47,19 @@ std::string RetryName(std::string_view name, std::int64_t unix_nanos) {
   return util::Cat({rest, "_", std::to_string(unix_nanos), ext});
 }
 
+// The final name is claimed in the database before the put: the claim is a
+// lock on the name held by the upload's unit of work until its row is
+// committed, so an upload that meets another of the same name (on any
+// instance) moves on to a name of its own instead of writing the same key.
+Result<bool> FileProcessorImpl::claimName(const Context& ctx, const std::string& name) const {
+  auto held = db::TryLockValue(ctx, db::ValueKey("files.file_name", {name}));
+  if (!held) return Fail(held.error());
+  if (!*held) return false;
+  auto taken = fileRepo_->ExistsByFileName(ctx, name);
+  if (!taken) return Fail(taken.error());
+  return !*taken;
+}
+
 Result<models::FileResponse> FileProcessorImpl::UploadFile(const Context& ctx, const models::UploadedFile* file,
                                                            const models::UploadFileRequest& req,
                                                            const UUID& organization_id, const UUID& user_id) const {
@@ -54,46 +68,53 @@ Result<models::FileResponse> FileProcessorImpl::UploadFile(const Context& ctx, c
   if (file->size > kMaxFileSize) return Fail("file size exceeds maximum limit of 10MB");
   if (!entities::IsFileType(req.file_type)) return Fail("invalid file type: " + req.file_type);
 
-  std::string name = ObjectName(organization_id, file->file_name);
-  for (;;) {
-    auto taken = fileRepo_->ExistsByFileName(ctx, name);
-    if (!taken) return Fail(taken.error().Wrap("failed to check filename uniqueness"));
-    if (!*taken) break;
-    name = RetryName(name, Now().time_since_epoch().count());
-  }
+  std::optional<std::string> put;  // the name of the object once it is in the store
+  auto uploaded = txManager_->WithLockedValues<models::FileResponse>(
+      ctx, {}, [&](const Context& tx) -> Result<models::FileResponse> {
+        std::string name = ObjectName(organization_id, file->file_name);
+        for (;;) {
+          auto claimed = claimName(tx, name);
+          if (!claimed) return Fail(claimed.error().Wrap("failed to check filename uniqueness"));
+          if (*claimed) break;
+          name = RetryName(name, Now().time_since_epoch().count());
+        }
 
-  const std::string mime = file->content_type.empty() ? std::string(kDefaultMimeType) : file->content_type;
-  if (!fileClient_) return Fail("failed to upload file to storage: no object store client");
-  // What the row cannot hold is refused before anything is put.
-  if (util::Utf8Length(name) > entities::kFileNameMaxLength ||
-      util::Utf8Length(file->file_name) > entities::kFileNameMaxLength ||
-      util::Utf8Length(fileClient_->ObjectURL(name)) > entities::kFileURLMaxLength) {
-    return Fail("file name too long");
-  }
-  if (util::Utf8Length(mime) > entities::kMimeTypeMaxLength) return Fail("mime type too long");
-  auto url = fileClient_->UploadFile(ctx, name, file->content, mime);
-  if (!url) return Fail(url.error().Wrap("failed to upload file to storage"));
+        const std::string mime = file->content_type.empty() ? std::string(kDefaultMimeType) : file->content_type;
+        if (!fileClient_) return Fail("failed to upload file to storage: no object store client");
+        // What the row or the store cannot hold is refused before anything is put.
+        if (util::Utf8Length(name) > entities::kFileNameMaxLength ||
+            util::Utf8Length(file->file_name) > entities::kFileNameMaxLength ||
+            util::Utf8Length(fileClient_->ObjectURL(name)) > entities::kFileURLMaxLength ||
+            !client::KeySegmentFits(name)) {
+          return Fail("file name too long");
+        }
+        if (util::Utf8Length(mime) > entities::kMimeTypeMaxLength) return Fail("mime type too long");
+        auto url = fileClient_->UploadFile(tx, name, file->content, mime);
+        if (!url) return Fail(url.error().Wrap("failed to upload file to storage"));
+        put = name;
 
-  entities::File row;
-  row.OrganizationID = organization_id;
-  row.UserID = user_id;
-  row.FileName = name;
-  row.UploadPath = name;
-  row.OriginalName = file->file_name;
-  row.FileURL = *url;
-  row.FileSize = file->size;
-  row.MimeType = mime;
-  row.FileType = req.file_type;
-  row.IsPublic = req.is_public.value_or(true);  // false is stored as the column default, true
-  if (auto st = fileRepo_->Create(ctx, row); !st) {
-    // No public object may outlive its missing row.
-    if (auto removed = fileClient_->DeleteFile(ctx, name); !removed) {
-      logger::Stdout(util::Cat({"Warning: failed to delete object ", name, " after its row was refused: ",
+        entities::File row;
+        row.OrganizationID = organization_id;
+        row.UserID = user_id;
+        row.FileName = name;
+        row.UploadPath = name;
+        row.OriginalName = file->file_name;
+        row.FileURL = *url;
+        row.FileSize = file->size;
+        row.MimeType = mime;
+        row.FileType = req.file_type;
+        row.IsPublic = req.is_public.value_or(true);  // false is stored as the column default, true
+        if (auto st = fileRepo_->Create(tx, row); !st) return Fail(st.error().Wrap("failed to save file metadata"));
+        return mappers::FileEntityToResponse(row);
+      });
+  // No public object may outlive its missing row (an insert or a commit that failed).
+  if (!uploaded && put) {
+    if (auto removed = fileClient_->DeleteFile(ctx, *put); !removed) {
+      logger::Stdout(util::Cat({"Warning: failed to delete object ", *put, " after its row was refused: ",
                                 removed.error().message()}));
     }
-    return Fail(st.error().Wrap("failed to save file metadata"));
   }
-  return mappers::FileEntityToResponse(row);
+  return uploaded;
 }
 
 Result<entities::File> FileProcessorImpl::ownFile(const Context& ctx, const UUID& id) const {

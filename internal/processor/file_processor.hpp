@@ -1,9 +1,11 @@
 #pragma once
-// Uploads into the object store and the rows that record them.
+// Uploads into the object store and the rows that record them. An upload's
+// row and its claim on the object name are one unit of work around the put.
 #include <memory>
 #include <vector>
 
 #include "internal/client/file_client.hpp"
+#include "internal/db/transaction.hpp"
 #include "internal/models/file_model.hpp"
 #include "internal/repository/file_repository.hpp"
 
@@ -34,8 +36,8 @@ class FileProcessorImpl final : public FileProcessor {
  public:
   // client may be null when the store could not be set up: uploads then fail at the put.
   FileProcessorImpl(std::shared_ptr<const repository::FileRepository> files,
-                    std::shared_ptr<const client::FileClient> client)
-      : fileRepo_(std::move(files)), fileClient_(std::move(client)) {}
+                    std::shared_ptr<const client::FileClient> client, std::shared_ptr<const db::TxManager> tx)
+      : fileRepo_(std::move(files)), fileClient_(std::move(client)), txManager_(std::move(tx)) {}
 
   Result<models::FileResponse> UploadFile(const Context& ctx, const models::UploadedFile* file,
                                           const models::UploadFileRequest& req, const UUID& organization_id,
@@ -49,13 +51,18 @@ class FileProcessorImpl final : public FileProcessor {
 
  private:
   Result<entities::File> ownFile(const Context& ctx, const UUID& id) const;
+  // True when the name is now this unit of work's: no row has it and no other
+  // upload is claiming it.
+  Result<bool> claimName(const Context& ctx, const std::string& name) const;
 
   std::shared_ptr<const repository::FileRepository> fileRepo_;
   std::shared_ptr<const client::FileClient> fileClient_;
+  std::shared_ptr<const db::TxManager> txManager_;
 };
 
 std::shared_ptr<FileProcessorImpl> NewFileProcessorImpl(std::shared_ptr<const repository::FileRepository> files,
-                                                        std::shared_ptr<const client::FileClient> client);
+                                                        std::shared_ptr<const client::FileClient> client,
+                                                        std::shared_ptr<const db::TxManager> tx);
 
 // "/public/<organization id>_<name>": the client's name without blanks and
 // control characters.

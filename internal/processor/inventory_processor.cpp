@@ -51,16 +51,18 @@ Result<models::InventoryResponse> InventoryProcessorImpl::Create(const Context& 
   if (auto st = checkProductAndOutlet(ctx, req.ProductID, req.OutletID); !st) return Fail(st.error());
   auto exists = inventoryRepo_->ExistsByProductAndOutlet(ctx, req.ProductID, req.OutletID);
   if (!exists) return Fail(exists.error().Wrap("failed to check existing inventory"));
-  if (*exists) {
-    return Fail("inventory already exists for product " + util::ToString(req.ProductID) + " in outlet " +
-                util::ToString(req.OutletID));
-  }
+  const std::string taken = "inventory already exists for product " + util::ToString(req.ProductID) + " in outlet " +
+                            util::ToString(req.OutletID);
+  if (*exists) return Fail(taken);
   entities::Inventory row;
   row.OutletID = req.OutletID;
   row.ProductID = req.ProductID;
   row.Quantity = req.Quantity;
   row.ReorderLevel = req.ReorderLevel;
-  if (auto st = inventoryRepo_->Create(ctx, row); !st) return Fail(st.error().Wrap("failed to create inventory"));
+  if (auto st = inventoryRepo_->Create(ctx, row); !st) {
+    if (st.error().is(ErrorKind::UniqueViolation)) return Fail(taken);
+    return Fail(st.error().Wrap("failed to create inventory"));
+  }
   auto created = inventoryRepo_->GetWithRelations(ctx, row.ID);
   if (!created) return Fail(created.error().Wrap("failed to retrieve created inventory"));
   return mappers::InventoryEntityToResponse(*created);

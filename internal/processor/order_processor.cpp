@@ -112,8 +112,9 @@ Result<util::OrderAmounts> PriceWithin(double subtotal, double total_cost, doubl
 
 Result<models::OrderResponse> OrderProcessorImpl::CreateOrder(const Context& ctx, const models::CreateOrderRequest& req,
                                                               const UUID& organization_id) const {
-  // The outlet, the customer and the amounts are checked before a number is
-  // drawn, so a refused creation uses no number and makes no counter row.
+  // The outlet, the customer, the items and their amounts are checked before a
+  // number is drawn. Numbers are unique per outlet and month but not gap-free:
+  // the draw commits on its own, so a creation failing after it leaves a gap.
   auto outlet = ownOutlet(ctx, req.outlet_id, organization_id);
   if (!outlet) return Fail(outlet.error());
   if (req.customer_id) {

@@ -6,11 +6,20 @@
 #include "internal/mappers/organization_mapper.hpp"
 #include "internal/mappers/outlet_mapper.hpp"
 #include "internal/mappers/user_mapper.hpp"
+#include "internal/processor/user_processor.hpp"
 
 namespace pos::processor {
 namespace {
 
 using util::PageOffset;
+
+// Organization e-mail addresses have no index: sign-ups and changes that
+// store one take turns on it.
+db::ValueKey EmailKey(std::string_view email) { return db::ValueKey("organizations.email", {email}); }
+
+Error OrganizationEmailTaken(const std::string& email) {
+  return Error("organization with email " + email + " already exists");
+}
 
 }  // namespace
 
@@ -23,17 +32,22 @@ std::shared_ptr<OrganizationProcessorImpl> NewOrganizationProcessorImpl(
                                                      std::move(tx), std::move(hash));
 }
 
-Result<models::CreateOrganizationResponse> OrganizationProcessorImpl::CreateOrganization(
-    const Context& ctx, const models::CreateOrganizationRequest& req) const {
-  // A failed lookup counts as "not taken"; the users' unique index stays the final guard.
+// A failed lookup counts as "not taken".
+Status OrganizationProcessorImpl::signUpEmailsFree(const Context& ctx,
+                                                   const models::CreateOrganizationRequest& req) const {
   if (req.organization_email && !req.organization_email->empty()) {
     if (organizationRepo_->GetByEmail(ctx, *req.organization_email)) {
-      return Fail("organization with email " + *req.organization_email + " already exists");
+      return Fail(OrganizationEmailTaken(*req.organization_email));
     }
   }
-  if (userRepo_->GetByEmail(ctx, req.admin_email)) {
-    return Fail("user with email " + req.admin_email + " already exists");
-  }
+  if (userRepo_->GetByEmail(ctx, req.admin_email)) return Fail(UserEmailTaken(req.admin_email));
+  return Ok();
+}
+
+Result<models::CreateOrganizationResponse> OrganizationProcessorImpl::CreateOrganization(
+    const Context& ctx, const models::CreateOrganizationRequest& req) const {
+  // Checked before the password is hashed, so a taken address costs no hash.
+  if (auto st = signUpEmailsFree(ctx, req); !st) return Fail(st.error());
   // Hashed before the transaction opens, so the rows are not held during bcrypt.
   auto hash = hashPassword_(req.admin_password);
   if (!hash) return Fail(hash.error().Wrap("failed to hash password"));
@@ -59,22 +73,32 @@ Result<models::CreateOrganizationResponse> OrganizationProcessorImpl::CreateOrga
   outlet.TaxRate = 0;
   outlet.IsActive = true;
 
-  // One unit of work: no organization is left behind without its admin and outlet.
-  auto st = txManager_->WithTransaction(ctx, [&](const Context& tx) -> Status {
-    if (auto s = organizationRepo_->Create(tx, org); !s) return Fail(s.error().Wrap("failed to create organization"));
-    admin.OrganizationID = org.ID;
-    if (auto s = userRepo_->Create(tx, admin); !s) return Fail(s.error().Wrap("failed to create admin user"));
-    outlet.OrganizationID = org.ID;
-    if (auto s = outletRepo_->Create(tx, outlet); !s) return Fail(s.error().Wrap("failed to create default outlet"));
-    return Ok();
-  });
-  if (!st) return Fail(st.error());
-
-  return models::CreateOrganizationResponse{
-      .organization = mappers::OrganizationEntityToResponse(org),
-      .admin_user = mappers::UserEntityToResponse(admin),
-      .default_outlet = mappers::OutletEntityToResponse(outlet),
-  };
+  std::vector<db::ValueKey> keys;
+  if (req.organization_email && !req.organization_email->empty()) keys.push_back(EmailKey(*req.organization_email));
+  // One unit of work: no organization is left behind without its admin and
+  // outlet. Under the lock the checks see a sign-up that committed meanwhile;
+  // the users' unique index holds the admin's address.
+  return txManager_->WithLockedValues<models::CreateOrganizationResponse>(
+      ctx, std::move(keys), [&](const Context& tx) -> Result<models::CreateOrganizationResponse> {
+        if (auto s = signUpEmailsFree(tx, req); !s) return Fail(s.error());
+        if (auto s = organizationRepo_->Create(tx, org); !s) {
+          return Fail(s.error().Wrap("failed to create organization"));
+        }
+        admin.OrganizationID = org.ID;
+        if (auto s = userRepo_->Create(tx, admin); !s) {
+          if (s.error().is(ErrorKind::UniqueViolation)) return Fail(UserEmailTaken(admin.Email));
+          return Fail(s.error().Wrap("failed to create admin user"));
+        }
+        outlet.OrganizationID = org.ID;
+        if (auto s = outletRepo_->Create(tx, outlet); !s) {
+          return Fail(s.error().Wrap("failed to create default outlet"));
+        }
+        return models::CreateOrganizationResponse{
+            .organization = mappers::OrganizationEntityToResponse(org),
+            .admin_user = mappers::UserEntityToResponse(admin),
+            .default_outlet = mappers::OutletEntityToResponse(outlet),
+        };
+      });
 }
 
 Status OrganizationProcessorImpl::DeleteOrganization(const Context& ctx, const UUID& id) const {
@@ -103,6 +127,14 @@ Result<OrganizationList> OrganizationProcessorImpl::ListOrganizations(const Cont
 
 Result<models::OrganizationResponse> OrganizationProcessorImpl::UpdateOrganization(
     const Context& ctx, const UUID& id, const models::UpdateOrganizationRequest& req) const {
+  std::vector<db::ValueKey> keys;
+  if (req.email) keys.push_back(EmailKey(*req.email));
+  return txManager_->WithLockedValues<models::OrganizationResponse>(
+      ctx, std::move(keys), [&](const Context& tx) { return update(tx, id, req); });
+}
+
+Result<models::OrganizationResponse> OrganizationProcessorImpl::update(
+    const Context& ctx, const UUID& id, const models::UpdateOrganizationRequest& req) const {
   auto org = organizationRepo_->GetByID(ctx, id);
   if (!org) return Fail(org.error().Wrap("organization not found"));
 
@@ -110,7 +142,7 @@ Result<models::OrganizationResponse> OrganizationProcessorImpl::UpdateOrganizati
     const auto stored = mappers::NullableText(org->Email);
     if (!stored || *stored != *req.email) {
       auto other = organizationRepo_->GetByEmail(ctx, *req.email);
-      if (other && other->ID != id) return Fail("organization with email " + *req.email + " already exists");
+      if (other && other->ID != id) return Fail(OrganizationEmailTaken(*req.email));
     }
   }
 

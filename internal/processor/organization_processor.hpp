@@ -60,6 +60,12 @@ class OrganizationProcessorImpl final : public OrganizationProcessor {
                                                           const models::UpdateOrganizationRequest& req) const override;
 
  private:
+  // The sign-up's e-mail rules, in their order.
+  Status signUpEmailsFree(const Context& ctx, const models::CreateOrganizationRequest& req) const;
+  // UpdateOrganization inside its unit of work.
+  Result<models::OrganizationResponse> update(const Context& ctx, const UUID& id,
+                                              const models::UpdateOrganizationRequest& req) const;
+
   std::shared_ptr<const repository::OrganizationRepository> organizationRepo_;
   std::shared_ptr<const repository::OutletRepository> outletRepo_;
   std::shared_ptr<const repository::UserRepository> userRepo_;

@@ -6,6 +6,20 @@
 #include "internal/util/paging.hpp"
 
 namespace pos::processor {
+namespace {
+
+// The values whose uniqueness a write of these members must keep: a non-empty
+// SKU and the name, each within the organization.
+std::vector<db::ValueKey> UniqueKeys(const UUID& org_id, const std::optional<std::string>& sku,
+                                     const std::optional<std::string>& name) {
+  const std::string org = util::ToString(org_id);
+  std::vector<db::ValueKey> keys;
+  if (sku && !sku->empty()) keys.push_back(db::ValueKey("products.sku", {org, *sku}));
+  if (name) keys.push_back(db::ValueKey("products.name", {org, *name}));
+  return keys;
+}
+
+}  // namespace
 
 std::shared_ptr<ProductProcessorImpl> NewProductProcessorImpl(
     std::shared_ptr<const repository::ProductRepository> products,
@@ -64,14 +78,8 @@ Status ProductProcessorImpl::createStockRows(const Context& ctx, const entities:
 // work: a failure at any step leaves none of them behind.
 Result<models::ProductResponse> ProductProcessorImpl::CreateProduct(const Context& ctx,
                                                                     const models::CreateProductRequest& req) const {
-  Result<models::ProductResponse> out = Fail("product was not created");
-  Status st = txManager_->WithTransaction(ctx, [&](const Context& tx) -> Status {
-    out = create(tx, req);
-    if (!out) return Fail(out.error());
-    return Ok();
-  });
-  if (!st) return Fail(st.error());
-  return out;
+  return txManager_->WithLockedValues<models::ProductResponse>(
+      ctx, UniqueKeys(req.OrganizationID, req.SKU, req.Name), [&](const Context& tx) { return create(tx, req); });
 }
 
 Result<models::ProductResponse> ProductProcessorImpl::create(const Context& ctx,
@@ -117,8 +125,15 @@ Result<models::ProductResponse> ProductProcessorImpl::create(const Context& ctx,
   return mappers::ProductEntityToResponse(*created);
 }
 
+// Only a product of the caller's organization is changed: its values are locked there.
 Result<models::ProductResponse> ProductProcessorImpl::UpdateProduct(const Context& ctx, const UUID& id,
                                                                     const models::UpdateProductRequest& req) const {
+  return txManager_->WithLockedValues<models::ProductResponse>(
+      ctx, UniqueKeys(CallerOrganization(ctx), req.SKU, req.Name), [&](const Context& tx) { return update(tx, id, req); });
+}
+
+Result<models::ProductResponse> ProductProcessorImpl::update(const Context& ctx, const UUID& id,
+                                                             const models::UpdateProductRequest& req) const {
   auto product = OwnProduct(ctx, *productRepo_, id);
   if (!product) return Fail(product.error().Wrap("product not found"));
   if (req.CategoryID) {

@@ -1,5 +1,6 @@
 #pragma once
-// Product rules: names and SKUs unique within the organization, creation with
+// Product rules: names and SKUs unique within the organization (checked and
+// written under locks on the values), creation with
 // variants and stock rows as one unit of work, metadata merged on update,
 // deletes refused while stock rows or order items refer to the product.
 #include <memory>
@@ -61,7 +62,10 @@ class ProductProcessorImpl final : public ProductProcessor {
                                    std::int64_t limit) const override;
 
  private:
+  // CreateProduct and UpdateProduct inside their units of work.
   Result<models::ProductResponse> create(const Context& ctx, const models::CreateProductRequest& req) const;
+  Result<models::ProductResponse> update(const Context& ctx, const UUID& id,
+                                         const models::UpdateProductRequest& req) const;
   Status checkCategory(const Context& ctx, const UUID& category_id) const;
   Status skuFree(const Context& ctx, const UUID& org_id, const std::string& sku,
                  const std::optional<UUID>& exclude_id) const;

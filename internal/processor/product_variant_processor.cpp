@@ -5,10 +5,18 @@
 
 namespace pos::processor {
 
+namespace {
+
+db::ValueKey NameKey(const UUID& product_id, std::string_view name) {
+  return db::ValueKey("product_variants.name", {util::ToString(product_id), name});
+}
+
+}  // namespace
+
 std::shared_ptr<ProductVariantProcessorImpl> NewProductVariantProcessorImpl(
     std::shared_ptr<const repository::ProductVariantRepository> variants,
-    std::shared_ptr<const repository::ProductRepository> products) {
-  return std::make_shared<ProductVariantProcessorImpl>(std::move(variants), std::move(products));
+    std::shared_ptr<const repository::ProductRepository> products, std::shared_ptr<const db::TxManager> tx) {
+  return std::make_shared<ProductVariantProcessorImpl>(std::move(variants), std::move(products), std::move(tx));
 }
 
 Status VariantNameFree(const Context& ctx, const repository::ProductVariantRepository& repo, const UUID& product_id,
@@ -42,6 +50,12 @@ Result<entities::ProductVariant> ProductVariantProcessorImpl::ownVariant(const C
 
 Result<models::ProductVariantResponse> ProductVariantProcessorImpl::CreateProductVariant(
     const Context& ctx, const models::CreateProductVariantRequest& req) const {
+  return txManager_->WithLockedValues<models::ProductVariantResponse>(
+      ctx, {NameKey(req.ProductID, req.Name)}, [&](const Context& tx) { return create(tx, req); });
+}
+
+Result<models::ProductVariantResponse> ProductVariantProcessorImpl::create(
+    const Context& ctx, const models::CreateProductVariantRequest& req) const {
   auto product = OwnProduct(ctx, *productRepo_, req.ProductID);
   if (!product) return Fail(product.error().Wrap("invalid product"));
   if (auto st = VariantNameFree(ctx, *variantRepo_, product->ID, req.Name, std::nullopt); !st) {
@@ -57,7 +71,20 @@ Result<models::ProductVariantResponse> ProductVariantProcessorImpl::CreateProduc
   return mappers::ProductVariantEntityToResponse(v);
 }
 
+// The name is locked in the variant's product, which only its row tells.
 Result<models::ProductVariantResponse> ProductVariantProcessorImpl::UpdateProductVariant(
+    const Context& ctx, const UUID& id, const models::UpdateProductVariantRequest& req) const {
+  std::vector<db::ValueKey> keys;
+  if (req.Name) {
+    auto variant = ownVariant(ctx, id);
+    if (!variant) return Fail(variant.error());
+    keys.push_back(NameKey(variant->ProductID, *req.Name));
+  }
+  return txManager_->WithLockedValues<models::ProductVariantResponse>(
+      ctx, std::move(keys), [&](const Context& tx) { return update(tx, id, req); });
+}
+
+Result<models::ProductVariantResponse> ProductVariantProcessorImpl::update(
     const Context& ctx, const UUID& id, const models::UpdateProductVariantRequest& req) const {
   auto variant = ownVariant(ctx, id);
   if (!variant) return Fail(variant.error());

@@ -4,6 +4,7 @@
 #include "internal/processor/processor_util.hpp"
 #include "internal/util/paging.hpp"
 #include "internal/util/password.hpp"
+#include "internal/util/strings.hpp"
 
 namespace pos::processor {
 namespace {
@@ -55,6 +56,8 @@ const Error& ErrUserForbidden() {
   return e;
 }
 
+Error UserEmailTaken(std::string_view email) { return Error(util::Cat({"user with email ", email, " already exists"})); }
+
 std::shared_ptr<UserProcessorImpl> NewUserProcessor(
     std::shared_ptr<const repository::UserRepository> users,
     std::shared_ptr<const repository::OrganizationRepository> organizations,
@@ -98,12 +101,16 @@ Result<models::UserResponse> UserProcessorImpl::CreateUser(const Context& ctx, c
   if (req.OutletID) {
     if (auto st = CheckOutlet(ctx, req.OrganizationID, *req.OutletID); !st) return Fail(st.error());
   }
-  // A failed lookup counts as "not taken"; the unique index stays the final guard.
-  if (userRepo_->GetByEmail(ctx, req.Email)) return Fail("user with email " + req.Email + " already exists");
+  // A failed lookup counts as "not taken"; the unique index holds the rule
+  // when creations meet.
+  if (userRepo_->GetByEmail(ctx, req.Email)) return Fail(UserEmailTaken(req.Email));
   auto hash = util::HashPassword(req.Password);
   if (!hash) return Fail(hash.error().Wrap("failed to hash password"));
   User user = mappers::UserCreateRequestToEntity(req, std::move(*hash));
-  if (auto st = userRepo_->Create(ctx, user); !st) return Fail(st.error().Wrap("failed to create user"));
+  if (auto st = userRepo_->Create(ctx, user); !st) {
+    if (st.error().is(ErrorKind::UniqueViolation)) return Fail(UserEmailTaken(req.Email));
+    return Fail(st.error().Wrap("failed to create user"));
+  }
   return mappers::UserEntityToResponse(user);
 }
 
@@ -152,7 +159,7 @@ Result<models::UserResponse> UserProcessorImpl::UpdateUser(const Context& ctx, c
   }
   if (req.Email && *req.Email != user->Email) {
     auto other = userRepo_->GetByEmail(ctx, *req.Email);
-    if (other && other->ID != user->ID) return Fail("user with email " + *req.Email + " already exists");
+    if (other && other->ID != user->ID) return Fail(UserEmailTaken(*req.Email));
   }
   if (req.OutletID) {
     if (auto st = CheckOutlet(ctx, user->OrganizationID, *req.OutletID); !st) return Fail(st.error());
@@ -187,8 +194,10 @@ Result<models::UserResponse> UserProcessorImpl::UpdateUser(const Context& ctx, c
   }
   user->UpdatedAt = StampNow();
   sets.emplace_back("updated_at", db::ToParam(user->UpdatedAt));
-  if (auto st = userRepo_->UpdateColumns(ctx, user->ID, sets); !st)
+  if (auto st = userRepo_->UpdateColumns(ctx, user->ID, sets); !st) {
+    if (req.Email && st.error().is(ErrorKind::UniqueViolation)) return Fail(UserEmailTaken(*req.Email));
     return Fail(st.error().Wrap("failed to update user"));
+  }
   return mappers::UserEntityToResponse(*user);
 }
 

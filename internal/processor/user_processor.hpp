@@ -91,4 +91,8 @@ std::shared_ptr<UserProcessorImpl> NewUserProcessor(
     std::shared_ptr<const repository::OrganizationRepository> organizations,
     std::shared_ptr<const repository::OutletRepository> outlets);
 
+// "user with email %s already exists": a user of any organization has the address
+// (also the sign-up's answer for its admin).
+Error UserEmailTaken(std::string_view email);
+
 }  // namespace pos::processor

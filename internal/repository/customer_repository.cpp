@@ -1,6 +1,7 @@
 #include "internal/repository/customer_repository.hpp"
 
 #include "internal/db/list_query.hpp"
+#include "internal/db/lock.hpp"
 #include "internal/db/transaction.hpp"
 
 namespace pos::repository {
@@ -91,8 +92,6 @@ Status CustomerRepositoryImpl::Delete(const Context& ctx, const UUID& id) const 
 // clear sees the default the previous switch committed; the partial unique
 // index stays the last guard. The earlier default is cleared first: the index
 // is checked row by row, so setting the new one first would collide with it.
-constexpr std::string_view kLockDefaultSwitch =
-    "SELECT pg_advisory_xact_lock(hashtextextended('customers.default:' || $1::text, 0))";
 constexpr std::string_view kClearDefault =
     "UPDATE customers SET is_default = false, updated_at = $3 "
     "WHERE organization_id = $1 AND is_default = true AND id <> $2";
@@ -103,7 +102,7 @@ Status CustomerRepositoryImpl::SetAsDefault(const Context& ctx, const UUID& cust
   Status st;
   for (int attempt = 0; attempt < kDefaultSwitchAttempts; ++attempt) {
     st = db::RunAtomic(ctx, *db_, [&](pqxx::transaction_base& tx) -> Status {
-      db::Exec(tx, kLockDefaultSwitch, db::P(organization_id));
+      db::LockValues(tx, {db::ValueKey("customers.default", {util::ToString(organization_id)})});
       const auto params = db::P(organization_id, customer_id, Now());
       db::Exec(tx, kClearDefault, params);
       if (db::Exec(tx, kSetDefault, params).affected_rows() == 0) return Fail(ErrRecordNotFound());

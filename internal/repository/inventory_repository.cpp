@@ -1,6 +1,7 @@
 #include "internal/repository/inventory_repository.hpp"
 
 #include "internal/db/list_query.hpp"
+#include "internal/db/lock.hpp"
 #include "internal/db/relation.hpp"
 #include "internal/db/transaction.hpp"
 #include "internal/repository/product_repository.hpp"
@@ -58,8 +59,9 @@ constexpr std::string_view kInventorySetPair =
     "RETURNING *";
 // Held to the end of the transaction: whoever creates the pair's first row
 // holds it, and a second creator finds that row once it gets the lock.
-constexpr std::string_view kInventoryPairLock =
-    "SELECT pg_advisory_xact_lock(hashtextextended('inventory/' || $1::text || '/' || $2::text, 0))";
+void LockPair(pqxx::transaction_base& tx, const UUID& product_id, const UUID& outlet_id) {
+  db::LockValues(tx, {db::ValueKey("inventory.pair", {util::ToString(product_id), util::ToString(outlet_id)})});
+}
 
 enum class Change { Add, Set };
 
@@ -76,7 +78,7 @@ Result<Inventory> ChangePair(pqxx::transaction_base& tx, const UUID& product_id,
     return std::move(rows.front());
   };
   if (auto row = update()) return std::move(*row);
-  db::Exec(tx, kInventoryPairLock, db::P(product_id, outlet_id));
+  LockPair(tx, product_id, outlet_id);
   if (auto row = update()) return std::move(*row);
 
   Inventory row;
@@ -97,8 +99,18 @@ std::shared_ptr<InventoryRepositoryImpl> NewInventoryRepositoryImpl(std::shared_
   return std::make_shared<InventoryRepositoryImpl>(std::move(db));
 }
 
+constexpr std::string_view kInventoryExistsByPair =
+    "SELECT EXISTS (SELECT 1 FROM inventory WHERE product_id = $1 AND outlet_id = $2)";
+
+// A second row for a pair is refused like a duplicate key, under the pair's lock.
 Status InventoryRepositoryImpl::Create(const Context& ctx, Inventory& row) const {
-  return db::Run(ctx, *db_, [&](pqxx::transaction_base& tx) { return db::Insert(tx, T(), row); });
+  return db::RunAtomic(ctx, *db_, [&](pqxx::transaction_base& tx) -> Status {
+    LockPair(tx, row.ProductID, row.OutletID);
+    if (db::Exists(tx, kInventoryExistsByPair, db::P(row.ProductID, row.OutletID))) {
+      return Fail(Error("the pair already has a stock row", ErrorKind::UniqueViolation));
+    }
+    return db::Insert(tx, T(), row);
+  });
 }
 
 constexpr std::string_view kInventoryByID = "SELECT * FROM inventory WHERE id = $1 LIMIT 1";
@@ -172,8 +184,6 @@ Result<bool> InventoryRepositoryImpl::ExistsByProduct(const Context& ctx, const 
   });
 }
 
-constexpr std::string_view kInventoryExistsByPair =
-    "SELECT EXISTS (SELECT 1 FROM inventory WHERE product_id = $1 AND outlet_id = $2)";
 Result<bool> InventoryRepositoryImpl::ExistsByProductAndOutlet(const Context& ctx, const UUID& product_id,
                                                                const UUID& outlet_id) const {
   return db::Run(ctx, *db_, [&](pqxx::transaction_base& tx) -> Result<bool> {

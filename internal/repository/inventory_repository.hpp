@@ -36,6 +36,8 @@ inline constexpr std::size_t kInventoryBatchSize = 100;
 class InventoryRepository {
  public:
   virtual ~InventoryRepository() = default;
+  // Under the pair's lock: a pair that already has a row fails with
+  // ErrorKind::UniqueViolation, also when two creations meet.
   virtual Status Create(const Context& ctx, entities::Inventory& row) const = 0;
   virtual Result<entities::Inventory> GetByID(const Context& ctx, const UUID& id) const = 0;
   // With Product (and its Category) and Outlet.

@@ -31,7 +31,9 @@ using PathParams = std::vector<std::pair<std::string, std::string>>;
 class Context {
  public:
   Context(const Request& req, Response& res, std::string path, std::string_view raw_query)
-      : req_(req), res_(res), path_(std::move(path)), raw_query_(raw_query) {}
+      : req_(req), res_(res), path_(std::move(path)), raw_query_(raw_query) {
+    store_.TrackOutage();
+  }
 
   // Request.
   const Request& Req() const { return req_; }

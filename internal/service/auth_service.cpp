@@ -14,6 +14,13 @@ using Json = util::jwt::Json;
 // costs the same check as a wrong password, so timings tell no accounts apart.
 constexpr std::string_view kDummyPasswordHash = "$2a$10$BsdYJj.xx8JxKemMStvBZems5jsmnxhHS71pQ67DOmWJalHRdZVCe";
 
+// A failed user lookup. Only a missing (or deleted) user refuses: any other
+// failure says nothing about the account, so it is an outage.
+Error LookupFailure(const Error& err) {
+  if (err.is(ErrorKind::NotFound)) return err;
+  return Error(err.message(), ErrorKind::Unavailable);
+}
+
 std::int64_t UnixSeconds(Time t) { return std::chrono::floor<std::chrono::seconds>(t).time_since_epoch().count(); }
 
 }  // namespace
@@ -59,13 +66,8 @@ Result<contract::UserResponse> AuthServiceImpl::reload(const appcontext::Context
   auto user_id = parseToken(token);
   if (!user_id) return Fail(user_id.error().Wrap("invalid token"));
   auto user = userProcessor->GetUserByID(ctx, *user_id);
-  // The processor's own "user not found: ..." is the reason, prefixed once
-  // more. Only a missing (or deleted) user refuses the token: any other
-  // failure says nothing about it, so it is an outage.
-  if (!user && !user.error().is(ErrorKind::NotFound)) {
-    return Fail(Error(user.error().Wrap("user not found").message(), ErrorKind::Unavailable));
-  }
-  if (!user) return Fail(user.error().Wrap("user not found"));
+  // The processor's own "user not found: ..." is the reason, prefixed once more.
+  if (!user) return Fail(LookupFailure(user.error().Wrap("user not found")));
   if (!user->IsActive) return Fail("user account is deactivated");
   return mappers::UserModelResponseToResponse(*user);
 }
@@ -78,8 +80,10 @@ Result<contract::LoginResponse> AuthServiceImpl::issue(const contract::UserRespo
 
 Result<contract::LoginResponse> AuthServiceImpl::Login(const appcontext::Context& ctx,
                                                        const contract::LoginRequest& req) const {
-  // The e-mail is matched exactly as sent; every lookup or hash failure reads the same.
+  // The e-mail is matched exactly as sent; an unknown e-mail and a wrong
+  // password read the same. A lookup that could not be made refuses nothing.
   auto entity = userProcessor->GetUserEntityByEmail(ctx, req.Email);
+  if (!entity && !entity.error().is(ErrorKind::NotFound)) return Fail(LookupFailure(entity.error()));
   if (!entity) {
     (void)util::CheckPassword(req.Password, kDummyPasswordHash);
     return Fail("invalid credentials");

@@ -24,6 +24,8 @@ class AuthService {
   // A reload that fails otherwise (the database cannot be asked) fails with
   // ErrorKind::Unavailable: it refuses nothing.
   virtual Result<contract::UserResponse> ValidateToken(std::string_view token) const = 0;
+  // Refuses unknown e-mails and wrong passwords alike; a user lookup that fails
+  // otherwise fails with ErrorKind::Unavailable, as ValidateToken does.
   virtual Result<contract::LoginResponse> Login(const appcontext::Context& /*ctx*/,
                                                 const contract::LoginRequest& /*req*/) const {
     return Fail("sign-in is not available");

@@ -10,6 +10,7 @@
 
 #include "internal/util/process.hpp"
 #include "internal/util/strings.hpp"
+#include "internal/util/text.hpp"
 #include "internal/util/uuid.hpp"
 
 namespace pos::service {
@@ -55,6 +56,14 @@ std::string ReportNamePart(std::string_view name) {
     }
   }
   return out;
+}
+
+std::string ReportFileName(std::string_view outlet_name, std::string_view day, std::string_view generated) {
+  constexpr std::string_view kStart = "laporan-transaksi-harian-";
+  const std::string end = Cat({"-", day, "-", generated, ".pdf"});
+  const std::size_t fixed = kStart.size() + end.size();
+  const std::size_t room = fixed < client::kMaxKeySegmentBytes ? client::kMaxKeySegmentBytes - fixed : 0;
+  return Cat({kStart, util::Utf8Prefix(ReportNamePart(outlet_name), room), end});
 }
 
 // --- rendering ----------------------------------------------------------------
@@ -324,9 +333,8 @@ Result<DailyReportFile> ReportServiceImpl::GenerateDailyTransactionPDF(const Con
   if (!pdf) return std::unexpected(pdf.error().Wrap("render pdf"));
 
   DailyReportFile file;
-  file.file_name = Cat({"laporan-transaksi-harian-", ReportNamePart(outlet->Name), "-",
-                        InZone<std::chrono::seconds>(zone, start, "%Y-%m-%d"), "-",
-                        InZone<std::chrono::seconds>(server_zone, now, "%Y%m%d-%H%M%S"), ".pdf"});
+  file.file_name = ReportFileName(outlet->Name, InZone<std::chrono::seconds>(zone, start, "%Y-%m-%d"),
+                                  InZone<std::chrono::seconds>(server_zone, now, "%Y%m%d-%H%M%S"));
   const std::string name =
       Cat({"/reports/", util::ToString(*org_id), "/", util::ToString(*outlet_id), "/", file.file_name});
   if (!fileClient_) return Fail("upload pdf: no object-store client");

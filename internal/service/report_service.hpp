@@ -132,4 +132,9 @@ std::shared_ptr<ReportServiceImpl> NewReportServiceImpl(
 // The file name part of an outlet name: blank / \ : * ? " < > | each become "-".
 std::string ReportNamePart(std::string_view outlet_name);
 
+// "laporan-transaksi-harian-<outlet part>-<day>-<generated>.pdf", with the
+// outlet part cut (between UTF-8 sequences) so that the whole name stays a key
+// segment that every store can name (client::kMaxKeySegmentBytes).
+std::string ReportFileName(std::string_view outlet_name, std::string_view day, std::string_view generated);
+
 }  // namespace pos::service

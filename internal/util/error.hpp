@@ -15,8 +15,8 @@ enum class ErrorKind {
   NotFound,         // a lookup found no row ("record not found")
   UniqueViolation,  // the database refused a duplicate key
   Validation,       // field rules failed; field_errors() lists them
-  Timeout,          // a statement, lock or pool wait ran out of time
-  Unavailable,      // the database could not be asked at all (outage, shortage, time-out)
+  Timeout,          // a statement or lock wait ran out of time
+  Unavailable,      // no database connection could be had or kept (outage, shortage, pool wait over)
 };
 
 // One failed field rule of the declarative validator.

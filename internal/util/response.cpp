@@ -28,15 +28,32 @@ bool Dump(router::Context& c, const contract::Json& v, std::string& out, std::st
     return false;
   }
 }
+
+// A failure of a request whose database could not be reached or kept: 503,
+// with no database text (the log has it).
+constexpr std::string_view kDatabaseUnavailable = "database unavailable";
+bool OutageFailure(router::Context& c, int status) { return status >= 400 && c.Ctx().HadOutage(); }
+
 }  // namespace
 
 // The envelope is written around the data's own text: copying a list answer's
 // tree into an envelope object cost as much as building it.
 void WriteResponse(router::Context& c, bool success, const contract::Json& data,
                    const std::vector<contract::ResponseError>* errors, int status, std::string_view operation) {
+  std::vector<contract::ResponseError> unavailable;
+  const contract::Json* body = &data;
+  static const contract::Json kNull;
+  if (!success && OutageFailure(c, status)) {
+    const std::string entity = errors && !errors->empty() ? errors->front().GetEntity() : "server";
+    unavailable.push_back(contract::NewResponseError(std::string(constants::kCodeServiceUnavailable), entity,
+                                                     std::string(kDatabaseUnavailable)));
+    errors = &unavailable;
+    body = &kNull;
+    status = 503;
+  }
   c.Status(status);
   std::string text = success ? R"({"success":true,"data":)" : R"({"success":false,"data":)";
-  if (!Dump(c, data, text, operation)) return c.Write(status, {});
+  if (!Dump(c, *body, text, operation)) return c.Write(status, {});
   text += R"(,"errors":)";
   if (errors) {
     contract::Json list = contract::Json::array();
@@ -50,9 +67,20 @@ void WriteResponse(router::Context& c, bool success, const contract::Json& data,
 }
 
 void WriteJSON(router::Context& c, int status, const contract::Json& body, std::string_view operation) {
+  const contract::Json* out = &body;
+  contract::Json unavailable;
+  if (OutageFailure(c, status)) {
+    // The file routes' failures carry "success"; the others are error bodies.
+    const auto plain = contract::ServiceUnavailable();
+    unavailable = body.is_object() && body.contains("success")
+                      ? contract::Json{{"error", plain.error}, {"message", plain.message}, {"success", false}}
+                      : plain.ToJson();
+    out = &unavailable;
+    status = 503;
+  }
   c.Status(status);
   std::string text;
-  if (!Dump(c, body, text, operation)) return c.Write(status, {});
+  if (!Dump(c, *out, text, operation)) return c.Write(status, {});
   c.Write(status, std::move(text));
 }
 

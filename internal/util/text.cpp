@@ -67,15 +67,23 @@ std::string_view TrimSpace(std::string_view text) {
   return text.substr(begin, end - begin);
 }
 
+namespace {
+
+// Bytes of the UTF-8 sequence at s[i]: a well-formed one whole, else the one
+// malformed byte.
+std::size_t SequenceAt(std::string_view s, std::size_t i) {
+  const auto lead = static_cast<unsigned char>(s[i]);
+  const std::size_t n = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+  bool ok = n > 0 && i + n <= s.size();
+  for (std::size_t k = 1; ok && k < n; ++k) ok = (static_cast<unsigned char>(s[i + k]) & 0xC0) == 0x80;
+  return ok ? n : 1;
+}
+
+}  // namespace
+
 std::size_t Utf8Length(std::string_view s) {
   std::size_t count = 0;
-  for (std::size_t i = 0; i < s.size(); ++count) {
-    const auto lead = static_cast<unsigned char>(s[i]);
-    std::size_t n = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
-    bool ok = n > 0 && i + n <= s.size();
-    for (std::size_t k = 1; ok && k < n; ++k) ok = (static_cast<unsigned char>(s[i + k]) & 0xC0) == 0x80;
-    i += ok ? n : 1;
-  }
+  for (std::size_t i = 0; i < s.size(); ++count) i += SequenceAt(s, i);
   return count;
 }
 
@@ -112,6 +120,13 @@ bool IsStorableText(std::string_view s) {
     i += n;
   }
   return true;
+}
+
+std::string_view Utf8Prefix(std::string_view text, std::size_t max_bytes) {
+  if (text.size() <= max_bytes) return text;
+  std::size_t end = 0;
+  for (std::size_t next = 0; next <= max_bytes; next += SequenceAt(text, next)) end = next;
+  return text.substr(0, end);
 }
 
 std::string ToLowerASCII(std::string_view text) {

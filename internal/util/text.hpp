@@ -20,6 +20,10 @@ std::size_t Utf8Length(std::string_view text);
 // U+10FFFF) without NUL: text a PostgreSQL UTF-8 database can hold.
 bool IsStorableText(std::string_view text);
 
+// The longest start of the text of at most max_bytes bytes that ends between
+// two UTF-8 sequences (a malformed byte counts as a sequence of its own).
+std::string_view Utf8Prefix(std::string_view text, std::size_t max_bytes);
+
 // ASCII letters lowered, every other byte kept.
 std::string ToLowerASCII(std::string_view text);
 

@@ -28,6 +28,9 @@ inline const std::string& PasswordHash() {
 }
 
 struct Seed {
+  Seed() = default;
+  // Rows in another database than the test one.
+  explicit Seed(std::shared_ptr<db::Pool> p) : pool(std::move(p)) {}
   std::shared_ptr<db::Pool> pool = TestPool();
   std::shared_ptr<repository::OrganizationRepositoryImpl> orgs = repository::NewOrganizationRepositoryImpl(pool);
   std::shared_ptr<repository::OutletRepositoryImpl> outlets = repository::NewOutletRepositoryImpl(pool);

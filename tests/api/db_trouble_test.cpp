@@ -1,12 +1,15 @@
 // The service while PostgreSQL is away, short of connections or holding a row
-// for another session: the token check says 503 rather than signing tills
-// out, a held order row stalls only the payments that need it, each of which
-// gets its time-out answer, and no failure is answered for a stored payment.
+// for another session: the token check and sign-in say 503 rather than
+// signing tills out, a route that cannot get a connection says 503, a held
+// order row stalls only the payments that need it, each of which gets its
+// time-out answer, and no failure is answered for a stored payment.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -54,6 +57,20 @@ struct Shop {
   }
 };
 
+// The service over a relay to the test database, which can take it away.
+struct Relayed {
+  TcpProxy proxy{static_cast<unsigned short>(std::stoi(TestDatabase().Port))};
+  LogCapture quiet;
+  std::unique_ptr<TestServer> server;
+  explicit Relayed(const std::function<void(config::Database&)>& tune = {}) {
+    auto cfg = TestConfig();
+    cfg.Database.Port = std::to_string(proxy.Port());
+    cfg.Database.PoolWaitTimeoutInSecond = 2;
+    if (tune) tune(cfg.Database);
+    server = TestServer::ForApp(cfg);
+  }
+};
+
 // Asks until the answer has the status or the time is up; the last answer.
 HttpResponse AnswerWithin(HttpClient& client, const std::string& path, const Headers& h, int status,
                           std::chrono::milliseconds within) {
@@ -75,13 +92,9 @@ TEST(DatabaseOutage, TheTokenCheckAnswers503WhileItIsAwayAnd200OnceItIsBackWitho
   const Headers off = Bearer(authfx::Token(inactive));
   const Headers forged = Bearer(authfx::Token(shop.manager) + "x");
 
-  TcpProxy proxy(static_cast<unsigned short>(std::stoi(TestDatabase().Port)));
-  auto cfg = TestConfig();
-  cfg.Database.Port = std::to_string(proxy.Port());
-  cfg.Database.PoolWaitTimeoutInSecond = 2;
-  LogCapture quiet;
-  auto server = TestServer::ForApp(cfg);
-  HttpClient client = server->Client();
+  Relayed db;
+  TcpProxy& proxy = db.proxy;
+  HttpClient client = db.server->Client();
 
   // A guarded route (the middleware's check) and the routes that check a
   // token themselves.
@@ -111,6 +124,89 @@ TEST(DatabaseOutage, TheTokenCheckAnswers503WhileItIsAwayAnd200OnceItIsBackWitho
   EXPECT_EQ(client.Get("/api/v1/users", gone).body, kInvalidToken);
   EXPECT_EQ(client.Get("/api/v1/users", off).body, kInvalidToken);
   EXPECT_EQ(client.Get("/api/v1/auth/profile", off).status, 401);
+}
+
+TEST(DatabaseOutage, SignInAnswers503WhileItIsAwayAnd200OnceItIsBack) {
+  Shop shop;
+  Relayed db;
+  TcpProxy& proxy = db.proxy;
+  HttpClient client = db.server->Client();
+  auto login = [&](const std::string& email, const std::string& password) {
+    return client.Post("/api/v1/auth/login", Json{{"email", email}, {"password", password}}.dump());
+  };
+  const std::string unknown = "nobody-" + util::ToString(util::NewUUID()) + "@example.com";
+  EXPECT_EQ(login(shop.manager.Email, authfx::kPassword).status, 200);
+
+  proxy.Stop();
+  // Whether the account exists or the password is right cannot be known.
+  for (const auto& [email, password] : std::vector<std::pair<std::string, std::string>>{
+           {shop.manager.Email, authfx::kPassword}, {shop.manager.Email, "wrong-pass"}, {unknown, "wrong-pass"}}) {
+    SCOPED_TRACE(email + " " + password);
+    const auto res = login(email, password);
+    EXPECT_EQ(res.status, 503);
+    EXPECT_EQ(res.body, kUnavailable);
+  }
+
+  proxy.Start();
+  auto res = login(shop.manager.Email, authfx::kPassword);
+  for (const auto until = Clock::now() + 5s; res.status != 200 && Clock::now() < until;) {
+    std::this_thread::sleep_for(50ms);
+    res = login(shop.manager.Email, authfx::kPassword);
+  }
+  EXPECT_EQ(res.status, 200) << res.body;
+  // Unknown e-mails and wrong passwords keep their 401.
+  EXPECT_EQ(login(shop.manager.Email, "wrong-pass").status, 401);
+  EXPECT_EQ(login(unknown, "wrong-pass").status, 401);
+}
+
+// Every new connection after the token check's is closed at once: whatever
+// the route makes of the failure, it answers 503 in its own shape, without
+// the database's text.
+TEST(ConnectionRefused, EveryRouteAnswers503WithoutDatabaseText) {
+  Shop shop;
+  const std::string order = shop.Order();
+  // A connection per statement scope.
+  Relayed db([](config::Database& d) { d.MaxIdleConnectionsInSecond = 0; });
+  TcpProxy& proxy = db.proxy;
+  HttpClient client = db.server->Client();
+  const std::string outlet = util::ToString(shop.outlet.ID);
+  const auto envelope = [](const char* entity) {
+    return std::string(R"({"success":false,"data":null,"errors":[{"code":"service_unavailable","entity":")") +
+           entity + R"(","cause":"database unavailable"}]})";
+  };
+  struct Case {
+    const char* method;
+    std::string path;
+    std::string body;
+    std::string answer;
+  };
+  const std::vector<Case> cases = {
+      // Its outlet check failing read as "outlet not found: ..." before.
+      {"POST", "/api/v1/orders",
+       Json{{"outlet_id", outlet},
+            {"order_type", "dine_in"},
+            {"order_items", Json::array({Json{{"product_id", util::ToString(util::NewUUID())}, {"quantity", 1}}})}}
+           .dump(),
+       envelope("OrderHandler::CreateOrder")},
+      {"POST", "/api/v1/payments", shop.PaymentBody(order), envelope("OrderHandler::CreatePayment")},
+      {"GET", "/api/v1/orders/" + order, "", envelope("OrderHandler::GetOrderByID")},
+      {"GET", "/api/v1/categories", "", envelope("category_service")},
+      {"GET", "/api/v1/users", "", kUnavailable},
+      {"GET", "/api/v1/outlets/printer-setting/" + outlet, "", kUnavailable},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.method) + " " + c.path);
+    proxy.AcceptOnly(1);
+    const auto res = std::string_view(c.method) == "GET" ? client.Get(c.path, shop.auth)
+                                                         : client.Post(c.path, c.body, shop.auth);
+    proxy.AcceptAll();
+    EXPECT_EQ(res.status, 503);
+    EXPECT_EQ(res.body, c.answer);
+  }
+  EXPECT_EQ(Shop::Payments(order), 0);
+  // With connections to be had again, the same routes answer.
+  EXPECT_EQ(client.Get("/api/v1/orders/" + order, shop.auth).status, 200);
+  EXPECT_EQ(client.Get("/api/v1/users", shop.auth).status, 200);
 }
 
 TEST(HeldOrderRow, OtherRoutesKeepAnsweringAndEachWaitingPaymentGetsItsTimeOutAnswer) {

@@ -10,9 +10,13 @@
 #include <boost/url/url.hpp>
 
 #include <algorithm>
+#include <barrier>
 #include <map>
 #include <regex>
+#include <set>
+#include <thread>
 
+#include "internal/client/file_client.hpp"
 #include "internal/client/sigv4.hpp"
 #include "internal/util/digest.hpp"
 #include "internal/util/strings.hpp"
@@ -511,6 +515,68 @@ TEST_F(FileApiTest, ASecondUploadOfTheSameNameGetsATimeSuffix) {
   EXPECT_EQ(bare_again.Json()["data"]["mime_type"], "application/octet-stream");
   EXPECT_EQ(Object(Prefix(mine_) + "myphoto.png").body, "one");
   EXPECT_EQ(Object(again).body, "two");
+}
+
+// Uploads of one name that meet, on two instances over one database: each
+// claims a final name of its own before its put, so every upload keeps its
+// own object and row.
+TEST_F(FileApiTest, SameNameUploadsAtOnceKeepEveryFile) {
+  auto second = TestServer::ForApp(TestConfig());
+  constexpr int kUploads = 8;
+  std::vector<HttpResponse> answers(kUploads);
+  std::barrier start(kUploads);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kUploads; ++i) {
+    threads.emplace_back([&, i] {
+      HttpClient client(i % 2 == 0 ? server_->Port() : second->Port());
+      const bool connected = client.Get("/health").status == 200;
+      start.arrive_and_wait();
+      if (!connected) return;
+      answers[i] = client.Post("/api/v1/files/upload",
+                               Multipart({Field("file_type", "document"),
+                                          File("bytes of upload " + std::to_string(i), "race.txt", "text/plain")}),
+                               WithForm(auth_));
+    });
+  }
+  for (auto& t : threads) t.join();
+  std::set<std::string> names, urls;
+  for (int i = 0; i < kUploads; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_EQ(answers[i].status, 201) << answers[i].body;
+    const Json f = answers[i].Json()["data"];
+    names.insert(f["file_name"].get<std::string>());
+    urls.insert(f["file_url"].get<std::string>());
+    EXPECT_EQ(Fetch(f["file_url"]).body, "bytes of upload " + std::to_string(i));
+  }
+  EXPECT_EQ(names.size(), static_cast<std::size_t>(kUploads));
+  EXPECT_EQ(urls.size(), static_cast<std::size_t>(kUploads));
+  EXPECT_EQ(names.count(Prefix(mine_) + "race.txt"), 1u);
+  EXPECT_EQ(Count("SELECT count(DISTINCT file_name) FROM files"), kUploads);
+  EXPECT_EQ(StoredKeys(Prefix(mine_)), RecordedKeys(mine_));
+}
+
+// A store that keeps objects as files names each after the key's last segment
+// plus a suffix of its own: longer segments are refused before the put, and
+// the store goes on serving.
+TEST_F(FileApiTest, KeySegmentsStayWithinWhatTheStoreCanName) {
+  const std::size_t fits = client::kMaxKeySegmentBytes - (Prefix(mine_).size() - std::string("/public/").size());
+  const std::string longest(fits - 4, 'k');  // with ".txt" the segment is exactly the limit
+  auto res = UploadFile(longest + ".txt", "the longest", auth_, "document", "text/plain");
+  ASSERT_EQ(res.status, 201) << res.body;
+  EXPECT_EQ(Fetch(res.Json()["data"]["file_url"]).body, "the longest");
+
+  const Json too_long = Refusal("Failed to upload file", "failed to upload file: file name too long");
+  for (const std::string& name : {std::string(fits - 3, 'k') + ".txt", std::string(210, 'n'),
+                                  std::string(206, 'n') + ".png", longest + ".txt" /* its time suffix passes */}) {
+    SCOPED_TRACE(name.size());
+    res = UploadFile(name, "refused", auth_, "document", "text/plain");
+    EXPECT_EQ(res.status, 500);
+    EXPECT_EQ(res.Json(), too_long);
+  }
+  res = UploadFile("after.txt", "served", auth_, "document", "text/plain");
+  ASSERT_EQ(res.status, 201) << res.body;
+  EXPECT_EQ(Fetch(res.Json()["data"]["file_url"]).body, "served");
+  EXPECT_EQ(StoredKeys(Prefix(mine_)), RecordedKeys(mine_));
 }
 
 TEST_F(FileApiTest, UploadRefusals) {

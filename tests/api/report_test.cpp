@@ -4,6 +4,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "internal/client/file_client.hpp"
+#include "internal/service/report_service.hpp"
 #include "internal/util/date_include.hpp"
 #include "internal/util/process.hpp"
 
@@ -70,6 +72,25 @@ TEST_F(ReportTest, RendersStoresAndAnswersThePublicUrl) {
   for (const char* want : {"Cafe <b>A</b>/B #1", "Kopi Kita", "Budi Manager", "Rp 110", "Rp 90", "81.82"}) {
     EXPECT_NE(text.find(want), std::string::npos) << want << "\n" << text;
   }
+}
+
+// An outlet name of 255 characters: the file name's outlet part gives way (not
+// inside a UTF-8 sequence), the report is stored and served, and so is the next one.
+TEST_F(ReportTest, ALongOutletNameStillGivesAStoredReport) {
+  std::string name = "x";
+  for (int i = 0; i < 254; ++i) name += "\xE6\x97\xA5";  // 日
+  ExecSql("UPDATE outlets SET name = '" + name + "' WHERE id = '" + util::ToString(m.outlet.ID) + "'");
+  auto res = Report(m.outlet, "?date=2025-01-02");
+  ASSERT_EQ(res.status, 200) << res.body;
+  const std::string file_name = res.Json()["data"]["file_name"];
+  EXPECT_LE(file_name.size(), client::kMaxKeySegmentBytes);
+  EXPECT_EQ(file_name, service::ReportFileName(name, "2025-01-02", file_name.substr(file_name.size() - 19, 15)));
+  EXPECT_EQ(file_name.rfind("laporan-transaksi-harian-x\xE6\x97\xA5", 0), 0u) << file_name;
+  EXPECT_EQ(Fetch(res.Json()["data"]["url"]).substr(0, 4), "%PDF");
+
+  res = Report(m.outlet, "?date=2025-01-03");
+  ASSERT_EQ(res.status, 200) << res.body;
+  EXPECT_EQ(Fetch(res.Json()["data"]["url"]).substr(0, 4), "%PDF");
 }
 
 TEST_F(ReportTest, AnInvalidDateReportsToday) {

@@ -462,7 +462,7 @@ TEST(Server, HashingRoutesQueueOnTheirOwnPoolInArrivalOrder) {
   EXPECT_GE(done.back(), 1100ms);
 }
 
-TEST(Server, AHashingRequestStillQueuedAtItsWriteTimeoutIsDropped) {
+TEST(Server, AHashingRequestStillQueuedAtItsWriteTimeoutAnswers503WithoutRunning) {
   Served srv(app::ServerOptions{.port = "0", .write_timeout = 1s, .hashers = 1});
   // 600 ms each on one hasher: the third would start at 1.2 s, past its time-out.
   std::vector<Raw> conns;
@@ -476,9 +476,13 @@ TEST(Server, AHashingRequestStillQueuedAtItsWriteTimeoutIsDropped) {
     EXPECT_NE(conns[static_cast<size_t>(i)].ReadResponses(1, 3s).find("200 OK"), std::string::npos) << i;
   }
   const auto before = Clock::now();
-  EXPECT_EQ(conns[2].ReadUntilClosed(3s), "");
-  EXPECT_TRUE(conns[2].closed());
-  // Closed when its turn came, without running the 600 ms.
+  const std::string answer = conns[2].ReadResponses(1, 3s);
+  EXPECT_NE(answer.find("HTTP/1.1 503 Service Unavailable"), std::string::npos) << answer;
+  EXPECT_NE(answer.find(R"({"success":false,"data":null,"errors":[{"code":"service_unavailable","entity":"server",)"
+                        R"("cause":"request waited too long for a worker"}]})"),
+            std::string::npos)
+      << answer;
+  // Answered when its turn came, without running the 600 ms.
   EXPECT_LT(Clock::now() - before, 400ms);
 }
 

@@ -13,6 +13,9 @@
 #include <thread>
 #include <vector>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include "tests/support/test_env.hpp"
@@ -116,7 +119,7 @@ TEST(Pool, MaxOpenBlocksUntilAConnectionIsReturned) {
   EXPECT_LE(pool->OpenCount(), 2);
 }
 
-TEST(Pool, AWaitPastThePoolWaitTimeoutFailsAsATimeout) {
+TEST(Pool, AWaitPastThePoolWaitTimeoutFailsAsUnavailable) {
   config::Database cfg = TestDatabase();
   cfg.MaxIdleConnectionsInSecond = 1;
   cfg.MaxOpenConnectionsInSecond = 1;
@@ -129,7 +132,7 @@ TEST(Pool, AWaitPastThePoolWaitTimeoutFailsAsATimeout) {
   auto waited = (*pool)->Acquire();
   const auto took = std::chrono::steady_clock::now() - start;
   ASSERT_FALSE(waited.has_value());
-  EXPECT_TRUE(waited.error().is(ErrorKind::Timeout));
+  EXPECT_TRUE(waited.error().is(ErrorKind::Unavailable));
   EXPECT_EQ(waited.error().message(), "timed out waiting for a database connection");
   EXPECT_GE(took, 900ms);
   EXPECT_LT(took, 4s);
@@ -168,6 +171,66 @@ TEST(Pool, LockAndStatementTimeOutsFailAsTimeouts) {
     }
     EXPECT_LT(std::chrono::steady_clock::now() - start, 2800ms);
   }
+}
+
+// No connection to be had: refused, no slot left for the role, the server
+// ending the session, and libpq's texts for a full server.
+TEST(Pool, ConnectionFailuresFailAsUnavailable) {
+  config::Database refused = TestDatabase();
+  {
+    // A port that was free a moment ago refuses.
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    socklen_t len = sizeof a;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    refused.Port = std::to_string(ntohs(a.sin_port));
+    ::close(fd);
+  }
+  const std::string role = "pos_no_slots_" + std::to_string(::getpid());
+  testing::ExecSql("DROP ROLE IF EXISTS " + role + "; CREATE ROLE " + role +
+                   " LOGIN PASSWORD 'no-slots' CONNECTION LIMIT 0");
+  config::Database no_slots = TestDatabase();
+  no_slots.Username = role;
+  no_slots.Password = "no-slots";
+  for (const auto& [name, cfg] : {std::pair{"refused", refused}, std::pair{"role limit", no_slots}}) {
+    SCOPED_TRACE(name);
+    auto pool = Pool::Open(cfg.DSN(), PoolOptions{1, 1, 0s, 1s});
+    ASSERT_TRUE(pool.has_value());
+    auto lease = (*pool)->Acquire();
+    ASSERT_FALSE(lease.has_value());
+    EXPECT_TRUE(lease.error().is(ErrorKind::Unavailable)) << lease.error().message();
+  }
+  testing::ExecSql("DROP ROLE " + role);
+
+  // A pooled connection whose session the server ended.
+  auto pool = OpenPool(1, 1, 0);
+  auto lease = pool->Acquire();
+  ASSERT_TRUE(lease.has_value());
+  const std::string pid = std::to_string(lease->conn().backendpid());
+  testing::ExecSql("SELECT pg_terminate_backend(" + pid + ")");
+  try {
+    pqxx::nontransaction tx(lease->conn());
+    tx.exec("SELECT 1");
+    ADD_FAILURE() << "the session outlived its end";
+  } catch (const std::exception& e) {
+    EXPECT_TRUE(ToError(e).is(ErrorKind::Unavailable)) << ToError(e).message();
+  }
+
+  const std::vector<std::pair<const char*, Error>> texts = {
+      {"slots reserved",
+       ToError(pqxx::broken_connection("FATAL:  remaining connection slots are reserved for non-replication "
+                                       "superuser connections"))},
+      {"too many clients", ToError(pqxx::sql_error("FATAL:  sorry, too many clients already", "", "53300"))},
+      {"shutting down", ToError(pqxx::sql_error("FATAL:  the database system is shutting down", "", "57P03"))},
+      {"terminated", ToError(pqxx::sql_error("FATAL:  terminating connection due to administrator command", "",
+                                             "57P01"))},
+      {"commit in doubt", ToError(pqxx::in_doubt_error("WARNING: Connection lost while committing transaction"))},
+  };
+  for (const auto& [name, err] : texts) EXPECT_TRUE(err.is(ErrorKind::Unavailable)) << name;
+  EXPECT_FALSE(ToError(pqxx::sql_error("ERROR:  relation \"x\" does not exist", "", "42P01")).is(ErrorKind::Unavailable));
 }
 
 // Many threads on few connections: every loan is served, none is handed to

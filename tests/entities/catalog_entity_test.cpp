@@ -2,6 +2,8 @@
 // product pricing helpers.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "internal/db/table.hpp"
 #include "internal/db/transaction.hpp"
 #include "internal/entities/category_entity.hpp"
@@ -69,6 +71,34 @@ TEST_F(CatalogEntityTest, MetadataRoundTrips) {
   EXPECT_EQ(other.error().message(), "type assertion to []byte failed");
   EXPECT_EQ(*db::ToParam(db::JsonMap{db::Json{{"z", 1}, {"a", 2}}}), R"({"a":2,"z":1})");  // keys sorted
   EXPECT_FALSE(db::ToParam(db::JsonMap{}).has_value());                                   // absent: SQL NULL
+}
+
+// Stored maps are read in time linear in their size: a request may store an
+// object of as many keys as its body holds, and every later read parses it.
+// Depth is bounded only where requests are read.
+TEST_F(CatalogEntityTest, LargeAndDeepMetadataIsRead) {
+  Category c;
+  c.OrganizationID = util::NewUUID();
+  c.Name = "Keys";
+  c = Insert(c);
+  const std::string where = " WHERE id = '" + util::ToString(c.ID) + "'";
+  ExecSql("UPDATE categories SET metadata = (SELECT jsonb_object_agg('k' || i, i) FROM generate_series(1, 200000) i)" +
+          where);
+  const auto start = std::chrono::steady_clock::now();
+  auto got = Load(c.ID);
+  const auto took = std::chrono::steady_clock::now() - start;
+  ASSERT_TRUE(got) << got.error().message();
+  EXPECT_EQ(got->Metadata.value.size(), 200000u);
+  EXPECT_EQ(got->Metadata.value["k123456"], 123456);
+  // Scanning the keys before each new one took tens of seconds here.
+  EXPECT_LT(took, std::chrono::seconds(5));
+
+  std::string deep = "1";
+  for (int i = 0; i < 100; ++i) deep = "{\"a\":" + deep + "}";
+  ExecSql("UPDATE categories SET metadata = '" + deep + "'" + where);
+  got = Load(c.ID);
+  ASSERT_TRUE(got) << got.error().message();
+  EXPECT_EQ(got->Metadata.value.dump(), deep);
 }
 
 TEST_F(CatalogEntityTest, GivenIdsAreKept) {

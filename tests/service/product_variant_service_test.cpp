@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <barrier>
+#include <functional>
+#include <thread>
+
 #include "internal/validator/product_variant_validator.hpp"
 #include "tests/support/test_env.hpp"
 
@@ -53,8 +57,9 @@ class ProductVariantServiceTest : public ::testing::Test {
   std::shared_ptr<repository::ProductRepositoryImpl> products = repository::NewProductRepositoryImpl(pool);
   std::shared_ptr<repository::ProductVariantRepositoryImpl> variants =
       repository::NewProductVariantRepositoryImpl(pool);
+  std::shared_ptr<db::TxManager> tx = std::make_shared<db::TxManager>(pool);
   std::shared_ptr<service::ProductVariantServiceImpl> service =
-      service::NewProductVariantService(processor::NewProductVariantProcessorImpl(variants, products));
+      service::NewProductVariantService(processor::NewProductVariantProcessorImpl(variants, products, tx));
 };
 
 TEST_F(ProductVariantServiceTest, NamesAreUniqueWithinTheirProduct) {
@@ -97,6 +102,48 @@ TEST_F(ProductVariantServiceTest, UpdateWritesTheGivenMembersAndMergesMetadata) 
             Failure("variant with name 'Small' already exists for this product"));
   EXPECT_EQ(service->UpdateProductVariant(ctx, util::NewUUID(), req).ToJson(),
             Failure("product variant not found: record not found"));
+}
+
+// Sixteen creations of one name (and then sixteen renames to one name),
+// released together: one variant holds it, the others get the rule's refusal.
+TEST_F(ProductVariantServiceTest, ConcurrentWritesOfOneNameStoreOne) {
+  constexpr int kWriters = 16;
+  std::vector<util::UUID> others;
+  for (int i = 0; i < kWriters; ++i) {
+    others.push_back(util::ParseUUIDOrNil(Create(latte, "Other " + std::to_string(i))["data"]["id"].get<std::string>()));
+  }
+  const std::vector<std::pair<std::string, std::function<Json(int)>>> writes = {
+      {"Racing", [&](int) { return Create(latte, "Racing"); }},
+      {"Renamed",
+       [&](int i) {
+         contract::UpdateProductVariantRequest req;
+         req.name = "Renamed";
+         return service->UpdateProductVariant(ctx, others[i], req).ToJson();
+       }},
+  };
+  for (const auto& [name, write] : writes) {
+    SCOPED_TRACE(name);
+    std::vector<Json> answers(kWriters);
+    std::barrier start(kWriters);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kWriters; ++i) {
+      threads.emplace_back([&, i] {
+        start.arrive_and_wait();
+        answers[i] = write(i);
+      });
+    }
+    for (auto& t : threads) t.join();
+    int stored = 0;
+    for (const auto& a : answers) {
+      if (a["success"] == true) {
+        ++stored;
+      } else {
+        EXPECT_EQ(a, Failure("variant with name '" + name + "' already exists for this product"));
+      }
+    }
+    EXPECT_EQ(stored, 1);
+    EXPECT_EQ(Count("SELECT count(*) FROM product_variants WHERE name = '" + name + "'"), 1);
+  }
 }
 
 TEST_F(ProductVariantServiceTest, ReadListAndDeleteStayInTheOrganization) {

@@ -13,6 +13,7 @@
 #include "internal/service/report_service.hpp"
 #include "internal/util/process.hpp"
 #include "internal/util/strings.hpp"
+#include "internal/util/text.hpp"
 #include "tests/support/test_env.hpp"
 
 namespace pos::testing {
@@ -123,6 +124,50 @@ TEST(ReportFormatTest, NamesAndKeys) {
   EXPECT_EQ(service::ReportNamePart(R"(a\b*c?d"e<f>g|h)"), "a-b-c-d-e-f-g-h");
   EXPECT_EQ(client::sigv4::UriEncodePath("/reports/x/Cafe-A-B--Main_1.~pdf"), "/reports/x/Cafe-A-B--Main_1.~pdf");
   EXPECT_EQ(client::sigv4::UriEncodePath("/r/Kafé #1+%&?.pdf"), "/r/Kaf%C3%A9%20%231%2B%25%26%3F.pdf");
+}
+
+// The outlet part gives way so that the whole name stays one key segment that
+// every store can name; it is never cut inside a UTF-8 sequence.
+TEST(ReportFormatTest, FileNamesFitAKeySegment) {
+  const std::string start = "laporan-transaksi-harian-", end = "-2025-01-02-20250102-153000.pdf";
+  const std::size_t room = client::kMaxKeySegmentBytes - start.size() - end.size();
+  std::string kanji;
+  for (int i = 0; i < 100; ++i) kanji += "\xE6\x97\xA5";
+  struct Case {
+    std::string name, outlet, want_part;
+  } cases[] = {
+      {"short", "Cafe A/B: Main", "Cafe-A-B--Main"},
+      {"exactly the room", std::string(room, 'a'), std::string(room, 'a')},
+      {"one byte over", std::string(room + 1, 'a'), std::string(room, 'a')},
+      {"255 characters", std::string(255, 'b'), std::string(room, 'b')},
+      {"a cut inside a sequence backs off", "x" + kanji, "x" + kanji.substr(0, (room - 1) / 3 * 3)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string got = service::ReportFileName(c.outlet, "2025-01-02", "20250102-153000");
+    EXPECT_EQ(got, start + c.want_part + end);
+    EXPECT_LE(got.size(), client::kMaxKeySegmentBytes);
+    EXPECT_TRUE(client::KeySegmentFits("/reports/o/u/" + got));
+  }
+}
+
+TEST(TextTest, Utf8PrefixEndsBetweenSequences) {
+  const std::string e = "\xC3\xA9";  // é
+  struct Case {
+    std::string text;
+    std::size_t max;
+    std::string want;
+  } cases[] = {
+      {"abc", 5, "abc"},
+      {"abc", 2, "ab"},
+      {"a" + e, 2, "a"},
+      {"a" + e, 3, "a" + e},
+      {"\xF0\x9F\x98\x80z", 3, ""},
+      {"\xF0\x9F\x98\x80z", 4, "\xF0\x9F\x98\x80"},
+      {"x\x80\x80\x80", 2, "x\x80"},  // stray continuation bytes stand alone
+      {"", 0, ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(util::Utf8Prefix(c.text, c.max), c.want) << c.text << " " << c.max;
 }
 
 // The converter that this machine has installed (scripts/setup installs one).

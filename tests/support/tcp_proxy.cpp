@@ -86,6 +86,13 @@ void TcpProxy::Accept(int listener, int wake) {
     if (fds[1].revents) return;
     const int client = ::accept(listener, nullptr, nullptr);
     if (client < 0) continue;
+    int budget = budget_.load();
+    while (budget > 0 && !budget_.compare_exchange_weak(budget, budget - 1)) {
+    }
+    if (budget == 0) {
+      ::close(client);
+      continue;
+    }
     const int upstream = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a = Loopback(target_);
     if (::connect(upstream, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {

@@ -20,6 +20,10 @@ class TcpProxy {
   unsigned short Port() const { return port_; }
   void Stop();
   void Start();
+  // Relays only the next n new connections and closes later ones at once
+  // (the far server refusing new sessions); those already relayed go on.
+  void AcceptOnly(int n) { budget_.store(n); }
+  void AcceptAll() { budget_.store(-1); }
 
  private:
   struct Pair {
@@ -37,6 +41,7 @@ class TcpProxy {
   std::thread acceptor_;
   std::mutex mu_;
   std::list<Pair> pairs_;  // guarded by mu_
+  std::atomic<int> budget_{-1};  // connections still relayed; -1: all
 };
 
 }  // namespace pos::testing
