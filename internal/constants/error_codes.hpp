@@ -12,8 +12,8 @@ inline constexpr std::string_view kCodeOutOfRange = "305";     // out of range o
 inline constexpr std::string_view kCodeInvalidValue = "310";   // malformed identifier or invalid value
 inline constexpr std::string_view kCodeNotFound = "404";
 inline constexpr std::string_view kCodeInternal = "900";       // a failure below the handler
-// The database ran out of time (lock, statement or pool wait): nothing was
-// recorded and the same request may be sent again. Answers 503.
+// The database ran out of time (lock or statement wait), could not be reached
+// or kept, or the server did not run the request. Answers 503.
 inline constexpr std::string_view kCodeServiceUnavailable = "service_unavailable";
 
 // Word codes of the order, analytics and report routes; outside the table, so they answer 500.

@@ -38,12 +38,13 @@ constexpr std::string_view kTryLockValue = "SELECT pg_try_advisory_xact_lock($1:
 
 Param KeyParam(const ValueKey& key) { return ToParam(static_cast<long long>(key.id())); }
 
-// The unit of work that the context carries; the lock would end with its own statement outside one.
+// The unit of work that the context carries; the lock would end with its own
+// statement outside one. A lost connection is noted like any other statement's.
 template <class F>
 auto InCarriedUnitOfWork(const appcontext::Context& ctx, F&& fn) -> std::invoke_result_t<F, pqxx::transaction_base&> {
   const auto& tx = ctx.Tx();
   if (!tx) return Fail("a value lock needs a unit of work");
-  return RunIn(*tx, fn);
+  return detail::Noted(ctx, RunIn(*tx, fn));
 }
 
 }  // namespace
