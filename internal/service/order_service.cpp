@@ -18,8 +18,8 @@ std::optional<std::string> CheckItems(const std::vector<models::CreateOrderItemR
     const auto n = i + 1;
     if (items[i].product_id.is_nil()) return fmt::format("product ID is required for item {}", n);
     if (items[i].quantity <= 0) return fmt::format("quantity must be greater than zero for item {}", n);
-    if (items[i].quantity > util::kMaxQuantity) {
-      return fmt::format("quantity must be at most {} for item {}", util::kMaxQuantity, n);
+    if (items[i].quantity > util::kMaxItemQuantity) {
+      return fmt::format("quantity must be at most {} for item {}", util::kMaxItemQuantity, n);
     }
     if (items[i].unit_price && *items[i].unit_price < 0) return fmt::format("unit price cannot be negative for item {}", n);
   }

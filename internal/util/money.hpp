@@ -23,6 +23,9 @@ inline double FromCents(std::int64_t cents) { return static_cast<double>(cents) 
 inline constexpr std::int64_t kMaxAmountCents = 9'999'999'999;
 inline constexpr double kMaxAmount = 99'999'999.99;
 inline constexpr std::int64_t kMaxQuantity = std::numeric_limits<std::int32_t>::max();
+// An item's quantity is also recorded as its sale's stock movement when the
+// order is paid (decimal(12,3)), which holds fewer units than an integer.
+inline constexpr std::int64_t kMaxItemQuantity = 999'999'999;
 
 inline bool FitsAmount(double amount) { return std::isfinite(amount) && std::fabs(amount) <= kMaxAmount; }
 

@@ -86,7 +86,7 @@ TEST_F(OrderAmountsTest, AmountsNoColumnHoldsAreRefusedBeforeAnythingIsWritten) 
   auto items = [&](Json list) { return Json{{"outlet_id", mine_.outlet_id}, {"order_type", "dine_in"}, {"order_items", list}}; };
   Json huge_qty = big(1'000'000'000'000);
   huge_qty["product_id"] = coffee_;
-  Json max_qty = big(2147483647);
+  Json max_qty = big(999'999'999);
   max_qty["product_id"] = coffee_;
   Json half_max = big(6'000'000);  // 60,000,000.00 a line: two lines are past the column
   half_max["product_id"] = coffee_;
@@ -96,19 +96,25 @@ TEST_F(OrderAmountsTest, AmountsNoColumnHoldsAreRefusedBeforeAnythingIsWritten) 
     std::string cause;
   } cases[] = {
       {"/api/v1/orders", items(Json::array({huge_qty})),
-       "validation error: quantity must be at most 2147483647 for item 1"},
+       "validation error: quantity must be at most 999999999 for item 1"},
       {"/api/v1/orders", items(Json::array({Item(tea_, 1), max_qty})),
        "failed to create order: validation error: amounts of item 2 exceed the largest storable amount (99999999.99)"},
       {"/api/v1/orders", items(Json::array({half_max, half_max})),
        "failed to create order: validation error: order amount exceeds the largest storable amount (99999999.99)"},
       {"/api/v1/orders/" + id + "/add-items", Json{{"order_items", Json::array({huge_qty})}},
-       "validation error: quantity must be at most 2147483647 for item 1"},
+       "validation error: quantity must be at most 999999999 for item 1"},
       {"/api/v1/orders/" + id + "/add-items", Json{{"order_items", Json::array({half_max, half_max})}},
        "failed to add items to order: validation error: order amount exceeds the largest storable amount "
        "(99999999.99)"},
       {"/api/v1/payments", PaymentBody(order, 1e12), "validation error: payment amount must be at most 99999999.99"},
       {"/api/v1/payments", Json{{"order_id", id}, {"payment_method_id", cash_}, {"amount", 11}, {"split_total", 1'000'000'000'000}},
        "validation error: split total must be at most 2147483647"},
+      {"/api/v1/payments", Json{{"order_id", id}, {"payment_method_id", cash_}, {"amount", 11}, {"split_number", 1'000'000'000'000}},
+       "validation error: split number must be at most 2147483647"},
+      {"/api/v1/payments",
+       Json{{"order_id", id}, {"payment_method_id", cash_}, {"amount", 11},
+            {"payment_order_items", Json::array({Json{{"order_item_id", item}, {"amount", 1e300}}})}},
+       "validation error: payment item amount for item 1 must be at most 99999999.99"},
       {"/api/v1/orders/split-bill",
        Json{{"order_id", id}, {"payment_method_id", cash_}, {"type", "AMOUNT"}, {"amount", 1e300}},
        "validation error: amount must be at most 99999999.99"},
@@ -123,6 +129,10 @@ TEST_F(OrderAmountsTest, AmountsNoColumnHoldsAreRefusedBeforeAnythingIsWritten) 
       {"/api/v1/orders/" + paid_id + "/refund",
        Json{{"order_items", Json::array({Json{{"order_item_id", paid["order_items"][0]["id"]}, {"refund_amount", 1e300}}})}},
        "validation error: refund amount for item 1 must be at most 99999999.99"},
+      {"/api/v1/orders/" + paid_id + "/refund",
+       Json{{"order_items",
+             Json::array({Json{{"order_item_id", paid["order_items"][0]["id"]}, {"refund_quantity", 1'000'000'000'000}}})}},
+       "validation error: refund quantity must be at most 2147483647 for item 1"},
   };
   const auto rows = [] {
     return Scalar("SELECT (SELECT count(*) FROM orders) || ' ' || (SELECT count(*) FROM order_items) || ' ' || "
@@ -140,6 +150,31 @@ TEST_F(OrderAmountsTest, AmountsNoColumnHoldsAreRefusedBeforeAnythingIsWritten) 
   }
   EXPECT_EQ(rows(), before);
   EXPECT_EQ(Unbalanced(), 0);
+}
+
+// The largest item quantity an order takes is one its payment can still record
+// as a stock movement (decimal(12,3)); one unit more is refused at creation.
+TEST_F(OrderAmountsTest, TheLargestItemQuantityCanBePaid) {
+  ExecSql("UPDATE outlets SET tax_rate = 0 WHERE id = '" + mine_.outlet_id + "'");
+  const std::string cent = Scalar("INSERT INTO products (organization_id, category_id, name, price, created_at, "
+                                  "updated_at) VALUES ('" + mine_.organization_id +
+                                  "', gen_random_uuid(), 'Cent', 0.01, now(), now()) RETURNING id");
+  const std::string orders = Scalar("SELECT count(*) FROM orders");
+  auto refused = Post("/api/v1/orders",
+                      Json{{"outlet_id", mine_.outlet_id}, {"order_type", "dine_in"},
+                           {"order_items", Json::array({Item(cent, 1'000'000'000)})}},
+                      auth_);
+  EXPECT_EQ(refused.status, 500) << refused.body;
+  EXPECT_NE(refused.body.find("validation error: quantity must be at most 999999999 for item 1"), std::string::npos)
+      << refused.body;
+  EXPECT_EQ(Scalar("SELECT count(*) FROM orders"), orders);
+
+  auto order = NewOrder(Json::array({Item(cent, 999'999'999)}));
+  auto res = Pay(PaymentBody(order, 9'999'999.99));
+  ASSERT_EQ(res.status, 200) << res.body;
+  EXPECT_EQ(Scalar("SELECT quantity FROM inventory_movements WHERE payment_id = '" +
+                   Data(res)["id"].get<std::string>() + "'"),
+            "-999999999.000");
 }
 
 }  // namespace
