@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "internal/constants/error_codes.hpp"
 #include "internal/contract/response.hpp"
 #include "internal/router/http_context.hpp"
 #include "internal/util/error.hpp"
@@ -49,7 +50,7 @@ void Answer(router::Context& c, const contract::Response& res, std::string_view 
 
 // router::CheckQueryText for the envelope lists: when a query value is not
 // UTF-8 text, logs "<op> -> <text>", answers `code` with the text and gives true.
-bool RefusedQueryText(router::Context& c, std::string_view op, std::string_view code = "310");
+bool RefusedQueryText(router::Context& c, std::string_view op, std::string_view code = constants::kCodeInvalidValue);
 
 // The path parameter (by default "id") as a UUID; otherwise logs
 // "<op> -> <invalid_text>", answers "310" with that text and gives nothing.

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <limits>
 
+#include <fmt/format.h>
+
 #include "internal/util/error.hpp"
 
 namespace pos::util {
@@ -45,7 +47,9 @@ struct OrderAmounts {
 // Fails when an input or a result is past what its column holds (the rate's
 // is decimal(5,4)); the arithmetic is checked, so no input can overflow it.
 inline Result<OrderAmounts> PriceOrder(double subtotal, double tax_rate, double discount = 0) {
-  const auto too_large = [] { return Fail("order amount exceeds the largest storable amount (99999999.99)"); };
+  const auto too_large = [] {
+    return Fail(fmt::format("order amount exceeds the largest storable amount ({:.2f})", kMaxAmount));
+  };
   if (!FitsAmount(subtotal) || !FitsAmount(discount) || !std::isfinite(tax_rate) || std::fabs(tax_rate) >= 10) {
     return too_large();
   }
