@@ -36,7 +36,7 @@ class Fnv1a {
 constexpr std::string_view kLockValue = "SELECT pg_advisory_xact_lock($1::bigint)";
 constexpr std::string_view kTryLockValue = "SELECT pg_try_advisory_xact_lock($1::bigint)";
 
-Param KeyParam(const ValueKey& key) { return ToParam(static_cast<long long>(key.id())); }
+Param IDParam(std::int64_t id) { return ToParam(static_cast<long long>(id)); }
 
 // The unit of work that the context carries; the lock would end with its own
 // statement outside one. A lost connection is noted like any other statement's.
@@ -62,7 +62,7 @@ void LockValues(pqxx::transaction_base& tx, std::vector<ValueKey> keys) {
   for (const auto& k : keys) ids.push_back(k.id());
   std::sort(ids.begin(), ids.end());
   ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-  for (const auto id : ids) Exec(tx, kLockValue, {ToParam(static_cast<long long>(id))});
+  for (const auto id : ids) Exec(tx, kLockValue, {IDParam(id)});
 }
 
 Status LockValues(const appcontext::Context& ctx, std::vector<ValueKey> keys) {
@@ -75,7 +75,7 @@ Status LockValues(const appcontext::Context& ctx, std::vector<ValueKey> keys) {
 Result<bool> TryLockValue(const appcontext::Context& ctx, const ValueKey& key) {
   return InCarriedUnitOfWork(ctx, [&](pqxx::transaction_base& w) -> Result<bool> {
     bool taken = false;
-    Read(Exec(w, kTryLockValue, {KeyParam(key)})[0][0], taken);
+    Read(Exec(w, kTryLockValue, {IDParam(key.id())})[0][0], taken);
     return taken;
   });
 }
